@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Sets up, builds and starts a program: scripts/run.sh [chirps|Lagmeter] (default chirps).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+program="${1:-chirps}"
+"$root/scripts/setup.sh"
+"$root/scripts/build.sh"
+case "$program" in
+  chirps) exe="$root/build/receiver/chirps" ;;
+  Lagmeter) exe="$root/build/delaymeter/Lagmeter" ;;
+  *) echo "unknown program: $program (chirps or Lagmeter)" >&2; exit 2 ;;
+esac
+if [ ! -x "$exe" ]; then
+  echo "Built; the program $program is not part of this build yet."
+  exit 0
+fi
+# Sounders.txt is read from the current folder: run from the program's folder.
+cd "$(dirname "$exe")"
+exec "$exe"
