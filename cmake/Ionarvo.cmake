@@ -20,7 +20,7 @@ function(ionarvo_gtest name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
-    IONARVO_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data"
+    IONARVO_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/fixtures"
     IONARVO_BUILD_DIR="${CMAKE_BINARY_DIR}")
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
