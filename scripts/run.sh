@@ -14,6 +14,5 @@ if [ ! -x "$exe" ]; then
   echo "Built; the program $program is not part of this build yet."
   exit 0
 fi
-# Sounders.txt is read from the current folder: run from the program's folder.
-cd "$(dirname "$exe")"
+# The receiver reads Sounders.txt from the folder it is started in: the caller's.
 exec "$exe"
