@@ -33,7 +33,9 @@ TEST(TimeOfDay, FloorExactForEveryWholeSecondBoundary) {
         const double at = k * 1000.0, before = at - 1.0;
         ASSERT_EQ(MsToSeconds(at), k % 60) << k;
         ASSERT_EQ(MsToHours(at), k / 3600) << k;
-        if (k > 0) ASSERT_EQ(MsToSeconds(before), (k - 1) % 60) << k;
+        if (k > 0) {
+            ASSERT_EQ(MsToSeconds(before), (k - 1) % 60) << k;
+        }
     }
 }
 

@@ -1,0 +1,34 @@
+// A pseudo-terminal standing in for a serial device, and NMEA sentence text for the tests.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// The master side belongs to the test; the slave path is what the code under test opens.
+class PtyPort {
+public:
+    PtyPort();
+    ~PtyPort();
+    PtyPort(const PtyPort&) = delete;
+    PtyPort& operator=(const PtyPort&) = delete;
+
+    const std::string& SlavePath() const { return slave_; }
+    int Master() const { return master_; }
+    // Writes all of text to the master side.
+    void Send(const std::string& text);
+    // Bytes waiting on the slave side as seen through the descriptor some opener in this process
+    // holds on it; -1 when no one holds it.
+    int Queued() const;
+    // Waits (bounded) until the slave side holds exactly n bytes; the line discipline hands
+    // written bytes on asynchronously.
+    bool WaitQueued(int n) const;
+
+private:
+    int master_ = -1;
+    std::string slave_;
+};
+
+// "$GPRMC,hhmmss[frac],status,...*cs\r\n" with real receiver fields around the time.
+std::string Rmc(int h, int m, int s, char status = 'A', const std::string& frac = "");
+// "$" + body + "*" + checksum + "\r\n".
+std::string Sentence(const std::string& body);

@@ -1,0 +1,401 @@
+// The GPS receiver: sentence assembly, GPRMC validity and time, the clock step, the validity
+// time-out, and NMEA through a pseudo-terminal as the serial port.
+#include "ChirpGPSU.h"
+#include "ChirpSPU.h"
+#include "comm.h"
+#include "pty_port.h"
+#include "systime.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// The program's clock; only its whole seconds are used here.
+ChirpSP& Clock() {
+    static ChirpSP clock{};
+    return clock;
+}
+
+void SetClock(int h, int m, int s) {
+    Clock().SetHours(h);
+    Clock().SetMinutes(m);
+    Clock().SetSeconds(s);
+}
+
+std::string ClockText() {
+    char t[32];
+    std::snprintf(t, sizeof t, "%02d:%02d:%02d", Clock().GetHours(), Clock().GetMinutes(),
+                  Clock().GetSeconds());
+    return t;
+}
+
+void Feed(ChirpGPS& gps, const std::string& bytes) {
+    gps.Assemble(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+class GpsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tick_ = 100000;
+        SetTickCountSource([] { return tick_; });
+        gps.Init(&Clock());
+        // The run of agreeing differences belongs to the unit; a sentence that matches the clock
+        // starts it afresh, and a "$" starts a fresh line.
+        SetClock(12, 0, 0);
+        ChirpGPS primer;
+        primer.Init(&Clock());
+        Feed(primer, Rmc(12, 0, 0));
+    }
+    void TearDown() override {
+        gps.Close();
+        SetTickCountSource({});
+    }
+    // Feeds n copies of a sentence; returns the 1-based sentence on which the clock changed, or 0.
+    int StepsAfter(const std::string& sentence, int n) {
+        const std::string before = ClockText();
+        for (int i = 1; i <= n; ++i) {
+            Feed(gps, sentence);
+            if (ClockText() != before) return i;
+        }
+        return 0;
+    }
+
+    static inline DWORD tick_ = 0;
+    ChirpGPS gps;
+};
+
+TEST_F(GpsTest, InitStartsInvalidOnComOne) {
+    EXPECT_FALSE(gps.IsValid());
+    EXPECT_EQ(gps.GetPort(), "COM1");
+    EXPECT_EQ(gps.GetOffset(), 0);
+    gps.SetOffset(-42);
+    EXPECT_EQ(gps.GetOffset(), -42);
+}
+
+TEST_F(GpsTest, StatusComesFromTheFieldAfterTheTime) {
+    struct Case {
+        std::string line;
+        bool valid; // Valid afterwards, starting from true
+    } cases[] = {
+        {Rmc(12, 0, 0), true},
+        {Rmc(12, 0, 0, 'V'), false},
+        // Real receiver output: decimals in the time field.
+        {"$GPRMC,030719.000,A,3747.0873,S,17518.8938,E,0.69,181.39,311214,,,A*7D\r\n", true},
+        {Rmc(12, 0, 0, 'V', ".000"), false},
+        {Rmc(12, 0, 0, 'A', ".5"), true},
+        {"$GPRMC,,A,,,,,,,,,,\r\n", true}, // valid, but no time to compare
+        {"$GPRMC,120000\r\n", false},      // no status field at all
+        {"$GPRMC\r\n", false},
+        {"$GPRMC,120000,\r\n", false},
+        // Not GPRMC: ignored, Valid stays as it was.
+        {Sentence("GPGGA,120000,3747.0873,S,17518.8938,E,1,08,0.9,545.4,M,46.9,M,,"), true},
+        {Sentence("GNRMC,120000.00,V,,,,,,,311214,,,N"), true},
+        {"$GPRM\r\n", true},
+        {"\r\n", true},
+    };
+    for (const Case& c : cases) {
+        Feed(gps, Rmc(12, 0, 0));
+        ASSERT_TRUE(gps.IsValid());
+        Feed(gps, c.line);
+        EXPECT_EQ(gps.IsValid(), c.valid) << c.line;
+    }
+}
+
+TEST_F(GpsTest, RealSentenceChecksumIsWhatReceiversSend) {
+    EXPECT_EQ(Rmc(3, 7, 19, 'A', ".000"),
+              "$GPRMC,030719.000,A,3747.0873,S,17518.8938,E,0.69,181.39,311214,,,A*7D\r\n");
+}
+
+TEST_F(GpsTest, SixAgreeingSentencesStepTheClock) {
+    for (const std::string frac : {"", ".000", ".25"}) {
+        SCOPED_TRACE("time field decimals '" + frac + "'");
+        SetClock(10, 0, 0); // 3 s slow
+        EXPECT_EQ(StepsAfter(Rmc(10, 0, 3, 'A', frac), 10), 6);
+        EXPECT_EQ(ClockText(), "10:00:03");
+        EXPECT_TRUE(gps.IsValid());
+        // Now in step: a zero difference never counts.
+        EXPECT_EQ(StepsAfter(Rmc(10, 0, 3, 'A', frac), 10), 0);
+    }
+}
+
+TEST_F(GpsTest, ChangedDifferenceRestartsTheRun) {
+    SetClock(10, 0, 0);
+    EXPECT_EQ(StepsAfter(Rmc(10, 0, 3), 5), 0);
+    // One sentence with another difference: that one starts the new run.
+    EXPECT_EQ(StepsAfter(Rmc(10, 0, 4), 5), 0);
+    EXPECT_EQ(StepsAfter(Rmc(10, 0, 4), 1), 1);
+    EXPECT_EQ(ClockText(), "10:00:04");
+}
+
+TEST_F(GpsTest, SentencesThatDoNotCountLeaveTheRunAlone) {
+    // Not valid, no three numbers, or another sentence: neither break nor advance the run.
+    const std::string between[] = {
+        Rmc(10, 0, 3, 'V'),
+        Rmc(10, 0, 3, 'V', ".000"),
+        "$GPRMC,12a456,A,3747.0873,S,17518.8938,E,0.69,181.39,311214,,,A\r\n",
+        "$GPRMC,1234,A,3747.0873,S\r\n",
+        "$GPRMC,-1-2-3,A\r\n",
+        "$GPRMC,,A,\r\n",
+        Sentence("GPGGA,100003,3747.0873,S,17518.8938,E,1,08,0.9,545.4,M,46.9,M,,"),
+    };
+    for (const std::string& b : between) {
+        SCOPED_TRACE(b);
+        SetClock(10, 0, 0);
+        Feed(gps, Rmc(10, 0, 0)); // difference 0: the run starts afresh
+        EXPECT_EQ(StepsAfter(Rmc(10, 0, 3), 3), 0);
+        EXPECT_EQ(StepsAfter(b, 3), 0);
+        EXPECT_EQ(StepsAfter(Rmc(10, 0, 3), 3), 3);
+        EXPECT_EQ(ClockText(), "10:00:03");
+    }
+}
+
+TEST_F(GpsTest, OffsetIsSubtractedWithinTheDay) {
+    struct Case {
+        int offset;
+        int h, m, s;      // sentence time
+        const char* want; // clock after the step
+    } cases[] = {
+        {13, 0, 0, 5, "23:59:52"},
+        {-10, 23, 59, 55, "00:00:05"},
+        {0, 23, 59, 60, "00:00:00"}, // leap second
+        // A day or more: reduced into the day, never a time outside it.
+        {86400 + 13, 0, 0, 5, "23:59:52"},
+        {-3 * 86400 - 10, 23, 59, 55, "00:00:05"},
+        {86400, 1, 2, 3, "01:02:03"},
+        {INT_MAX, 0, 0, 0, "20:45:53"}, // -(2147483647 mod 86400) + 86400
+        {INT_MIN, 0, 0, 0, "03:14:08"}, // 2147483648 mod 86400
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        gps.SetOffset(c.offset);
+        SetClock(6, 30, 0); // far from every expected time
+        EXPECT_EQ(StepsAfter(Rmc(c.h, c.m, c.s), 6), 6);
+        EXPECT_EQ(ClockText(), c.want);
+    }
+}
+
+TEST_F(GpsTest, LinesAreAssembledAcrossCallsAndRestartAtDollar) {
+    SetClock(10, 0, 0);
+    const std::string s = Rmc(10, 0, 3);
+    for (size_t cut : {size_t(1), size_t(13), s.size() - 1}) {
+        Feed(gps, s.substr(0, cut));
+        Feed(gps, s.substr(cut));
+    }
+    // A "$" inside a line throws away what came before it.
+    Feed(gps, "$GPRMC,100003,V,garbled" + s);
+    Feed(gps, "junk between sentences" + s);
+    EXPECT_EQ(ClockText(), "10:00:00");
+    Feed(gps, s); // the sixth whole sentence
+    EXPECT_EQ(ClockText(), "10:00:03");
+}
+
+TEST_F(GpsTest, OverlongLinesWrapInsideTheBuffer) {
+    // The longest sentence (82 characters with "$" and CR LF) is used; past 82 stored
+    // characters without a line feed the line starts over at its beginning, so the tail of a
+    // longer one is no GPRMC.
+    auto padded = [](size_t total) {
+        std::string s = "$GPRMC,120000.000,A,3747.0873,S,17518.8938,E,0.69,181.39,311214,,,A";
+        s.append(total - s.size() - 5, '0');
+        return s + "*00\r\n";
+    };
+    Feed(gps, Rmc(12, 0, 0, 'V'));
+    Feed(gps, padded(82));
+    EXPECT_TRUE(gps.IsValid());
+    Feed(gps, Rmc(12, 0, 0, 'V'));
+    Feed(gps, padded(84));
+    EXPECT_FALSE(gps.IsValid());
+    Feed(gps, std::string(10000, 'x') + "\n" + std::string(5000, ',') + "A\r\n");
+    EXPECT_FALSE(gps.IsValid());
+    Feed(gps, Rmc(12, 0, 0));
+    EXPECT_TRUE(gps.IsValid());
+}
+
+TEST_F(GpsTest, ValidityTimesOutTwoSecondsAfterTheLastRmc) {
+    Feed(gps, Rmc(12, 0, 0));
+    tick_ += 1999;
+    gps.Poll();
+    EXPECT_TRUE(gps.IsValid());
+    // Other sentences do not hold it up.
+    Feed(gps, Sentence("GPGGA,120001,3747.0873,S,17518.8938,E,1,08,0.9,545.4,M,46.9,M,,"));
+    tick_ += 1;
+    gps.Poll();
+    EXPECT_FALSE(gps.IsValid());
+
+    // A status "V" sentence also restarts the wait, though it leaves the time invalid.
+    Feed(gps, Rmc(12, 0, 0));
+    tick_ += 1500;
+    Feed(gps, Rmc(12, 0, 0, 'V'));
+    Feed(gps, Sentence("GPRMC,,A,,,,,,,,,,")); // valid again, no time
+    tick_ += 1999;
+    gps.Poll();
+    EXPECT_TRUE(gps.IsValid());
+}
+
+TEST_F(GpsTest, CounterGoingBackRestartsTheWait) {
+    Feed(gps, Rmc(12, 0, 0));
+    tick_ -= 5000;
+    gps.Poll(); // negative elapsed: the wait starts again from now
+    EXPECT_TRUE(gps.IsValid());
+    tick_ += 1999;
+    gps.Poll();
+    EXPECT_TRUE(gps.IsValid());
+    tick_ += 1;
+    gps.Poll();
+    EXPECT_FALSE(gps.IsValid());
+}
+
+TEST_F(GpsTest, TickCountWrapKeepsTheTrueElapsedTime) {
+    tick_ = 0xFFFFFF00u;
+    Feed(gps, Rmc(12, 0, 0));
+    tick_ += 1999; // wraps through zero
+    gps.Poll();
+    EXPECT_TRUE(gps.IsValid());
+    tick_ += 1;
+    gps.Poll();
+    EXPECT_FALSE(gps.IsValid());
+}
+
+// NMEA through a pseudo-terminal as the serial port.
+class GpsPortTest : public GpsTest {
+protected:
+    void SetUp() override {
+        GpsTest::SetUp();
+        ASSERT_TRUE(gps.Open(pty.SlavePath()));
+        EXPECT_EQ(gps.GetPort(), pty.SlavePath());
+        EXPECT_FALSE(gps.IsValid());
+    }
+    void Deliver(const std::string& bytes) {
+        pty.Send(bytes);
+        ASSERT_TRUE(pty.WaitQueued(static_cast<int>(bytes.size())));
+        gps.Poll();
+    }
+    PtyPort pty;
+};
+
+TEST_F(GpsPortTest, SentencesMakeTheTimeValidAndStepTheClock) {
+    SetClock(10, 0, 0);
+    for (int i = 1; i <= 5; ++i) {
+        Deliver(Rmc(10, 0, 3, 'A', ".000"));
+        EXPECT_TRUE(gps.IsValid());
+        EXPECT_EQ(ClockText(), "10:00:00") << "after sentence " << i;
+    }
+    Deliver(Rmc(10, 0, 3, 'A', ".000"));
+    EXPECT_EQ(ClockText(), "10:00:03");
+
+    // Silence: invalid at the first poll 2 s on.
+    tick_ += 2000;
+    gps.Poll();
+    EXPECT_FALSE(gps.IsValid());
+}
+
+TEST_F(GpsPortTest, ReadsAtMost220BytesAPoll) {
+    std::string bytes;
+    while (bytes.size() < 300)
+        bytes += Rmc(12, 0, 0);
+    bytes.resize(300);
+    pty.Send(bytes);
+    ASSERT_TRUE(pty.WaitQueued(300));
+    gps.Poll();
+    EXPECT_EQ(pty.Queued(), 80);
+    EXPECT_TRUE(gps.IsValid());
+    gps.Poll();
+    EXPECT_EQ(pty.Queued(), 0);
+    gps.Poll(); // nothing waiting
+}
+
+TEST_F(GpsPortTest, GarbageHalfSentencesAndOtherTalkersLeaveItInvalid) {
+    SetClock(10, 0, 0);
+    std::string noise;
+    unsigned x = 12345;
+    for (int i = 0; i < 2000; ++i) {
+        x = x * 1103515245u + 12345u;
+        const char c = static_cast<char>(x >> 16);
+        noise += c == '$' ? '#' : c;
+    }
+    for (size_t i = 0; i < noise.size(); i += 200)
+        Deliver(noise.substr(i, 200));
+    Deliver(Rmc(10, 0, 3).substr(0, 30)); // half a sentence, then another talker
+    Deliver(Sentence("GNRMC,100003.00,A,3747.0873,S,17518.8938,E,0.69,181.39,311214,,,A"));
+    Deliver(Sentence("GPGGA,100003,3747.0873,S,17518.8938,E,1,08,0.9,545.4,M,46.9,M,,"));
+    EXPECT_FALSE(gps.IsValid());
+    EXPECT_EQ(ClockText(), "10:00:00");
+    // The receiver recovers at the next whole sentence.
+    Deliver(Rmc(10, 0, 3));
+    EXPECT_TRUE(gps.IsValid());
+}
+
+TEST_F(GpsPortTest, NothingAttachedNeverValidNeverSetsTheClock) {
+    SetClock(10, 0, 0);
+    for (int i = 0; i < 50; ++i) {
+        tick_ += 93;
+        gps.Poll();
+    }
+    EXPECT_FALSE(gps.IsValid());
+    EXPECT_EQ(ClockText(), "10:00:00");
+}
+
+TEST_F(GpsPortTest, ClosedPortReadsNothingAndCloseIsIdempotent) {
+    Deliver(Rmc(12, 0, 0));
+    EXPECT_TRUE(gps.IsValid());
+    gps.Close();
+    EXPECT_FALSE(gps.IsValid());
+    gps.Close();
+    gps.Poll();
+    EXPECT_FALSE(gps.IsValid());
+    // The port was given up: it opens again, and reopening an open port closes it first.
+    ASSERT_TRUE(gps.Open(pty.SlavePath()));
+    ASSERT_TRUE(gps.Open(pty.SlavePath()));
+    Deliver(Rmc(12, 0, 0));
+    EXPECT_TRUE(gps.IsValid());
+}
+
+TEST_F(GpsTest, PortsThatCannotBeUsedFailToOpen) {
+    for (const char* port : {"", "/nonexistent/ttyUSB9", "COM250", "nonsense"}) {
+        EXPECT_FALSE(gps.Open(port)) << port;
+        EXPECT_EQ(gps.GetPort(), port);
+        EXPECT_FALSE(gps.IsValid());
+    }
+    // Opens, but is no serial line: false, and the port stays open (held) until closed.
+    const std::string file = testing::TempDir() + "ionarvo-not-a-port";
+    std::fclose(std::fopen(file.c_str(), "w"));
+    EXPECT_FALSE(gps.Open(file));
+    HANDLE h = CreateFileA(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+    EXPECT_EQ(h, INVALID_HANDLE_VALUE);
+    gps.Close();
+    h = CreateFileA(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                    nullptr);
+    EXPECT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+    std::remove(file.c_str());
+    EXPECT_FALSE(gps.Open("/dev/null"));
+}
+
+TEST_F(GpsTest, BusyPortFailsToOpen) {
+    PtyPort pty;
+    ChirpGPS other;
+    other.Init(&Clock());
+    ASSERT_TRUE(other.Open(pty.SlavePath()));
+    EXPECT_FALSE(gps.Open(pty.SlavePath()));
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ChirpGPS elsewhere;
+        elsewhere.Init(&Clock());
+        _exit(elsewhere.Open(pty.SlavePath()) ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "busy in another process";
+    other.Close();
+    EXPECT_TRUE(gps.Open(pty.SlavePath()));
+}
+
+} // namespace
