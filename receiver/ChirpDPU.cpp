@@ -1,0 +1,325 @@
+#include "ChirpDPU.h"
+
+#include "ChirpSPU.h"
+
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <istream>
+#include <locale>
+#include <sstream>
+#include <string>
+
+// Built in this order so that the database goes first at exit.
+ChirpData TheChirpData;
+ChirpDB TheChirpDB;
+
+namespace {
+
+constexpr double kDayMs = 86400000.0;
+constexpr double kHalfDayMs = 43200000.0;
+constexpr double kToleranceMs = 10.0;     // a sounder's sweeps agree to this
+constexpr double kHistoryMs = 1800000.0;  // detections are remembered 30 minutes
+constexpr int kMaxPeriod = 86400;         // one day: the span of every time compared
+constexpr std::size_t kStationIDMax = 19; // characters, without the terminator
+constexpr std::size_t kMaxLine = 80;      // characters of a sounder line, without its end
+
+// A period's length in ms; periods are 1..86,400 s, so the 32-bit product cannot overflow.
+double PeriodLength(int period) {
+    return static_cast<double>(period * 1000);
+}
+
+// c moved by one period to the side of ref, when it lies over half a period away: a chirptime
+// just below the period's length and one just above 0 are neighbours.
+double NearSide(double c, double ref, double len) {
+    const double d = c - ref;
+    if (d > len / 2) return c - len;
+    if (d < -len / 2) return c + len;
+    return c;
+}
+
+// Brings a chirptime that went just past either end of the period back into [0, len).
+double Fold(double c, double len) {
+    if (c < 0) c += len;
+    if (c >= len) c -= len;
+    return c;
+}
+
+// One sounder line; false for a line that is dropped.
+bool ParseSounderLine(std::string line, ChirpDBEntry& out) {
+    // The line is a C string: a NUL byte ends it.
+    line.resize(std::strlen(line.c_str()));
+    if (line.empty() || line[0] == ';') return false;
+    std::istringstream in(line);
+    in.imbue(std::locale::classic());
+    std::int32_t period = 0;
+    float chirptime = 0, unused3 = 0, unused4 = 0;
+    in >> period >> chirptime >> unused3 >> unused4;
+    if (in.fail()) return false;
+    in >> std::ws;
+    char name[sizeof out.Name] = {};
+    // Nothing left, or 40 characters and more, fails here.
+    in.getline(name, sizeof name);
+    if (in.fail()) return false;
+    out.Period = period;
+    out.Chirptime = chirptime;
+    std::memcpy(out.Name, name, sizeof name);
+    return true;
+}
+
+// Appends the sounder lines of buf up to its end.
+void ReadSounderLines(std::streambuf& buf, std::vector<ChirpDBEntry>& entries) {
+    std::string line;
+    line.reserve(kMaxLine);
+    for (;;) {
+        line.clear();
+        bool tooLong = false, any = false;
+        int c;
+        // Carriage returns are dropped, so CR LF and LF end a line alike.
+        while ((c = buf.sbumpc()) != std::char_traits<char>::eof()) {
+            any = true;
+            if (c == '\n') break;
+            if (c == '\r') continue;
+            if (line.size() < kMaxLine)
+                line.push_back(static_cast<char>(c));
+            else
+                tooLong = true;
+        }
+        if (!any) return;
+        // An overlong line is dropped whole; reading goes on with the next.
+        ChirpDBEntry e;
+        if (!tooLong && ParseSounderLine(line, e)) entries.push_back(e);
+        if (c == std::char_traits<char>::eof()) return;
+    }
+}
+
+} // namespace
+
+// ---- ChirpData ----------------------------------------------------------------------------
+
+void ChirpData::Init() {
+    Stats.reserve(50);
+    StatsChanged = false;
+    StatsRemoved = false;
+    GetUTCTime(&StartTime);
+}
+
+bool ChirpData::AddDetection(double detectTime, const ChirpDetect* detect, int& period,
+                             double& chirptime) {
+    if (!detect) return false;
+    const double t = detect->Time;
+    // A time off the clock's day would stop the pruning for good; such input is not remembered.
+    if (!std::isfinite(detectTime) || !(t >= 0 && t < kDayMs)) return false;
+    const ChirpHistRec n{detectTime, t};
+    bool matched = false;
+
+    // Rows in table order; the first within tolerance takes the detection.
+    for (ChirpStatEntry& row : Stats) {
+        const double len = PeriodLength(row.Period);
+        const double ct = std::fmod(t, len);
+        const double c = NearSide(ct, row.Chirptime, len);
+        if (std::fabs(c - row.Chirptime) <= kToleranceMs) {
+            row.Chirptime = Fold((row.Chirptime * row.Count + c) / (row.Count + 1), len);
+            row.Count += 1;
+            row.Last = detectTime;
+            row.Updated = true;
+            StatsChanged = true;
+            period = row.Period;
+            chirptime = ct;
+            matched = true;
+            break;
+        }
+    }
+
+    // Else a detection exactly one period back: smallest period first, newest record first.
+    if (!matched) {
+        for (int p : Periods) {
+            const double len = PeriodLength(p);
+            const bool wrapped = t - len < 0;
+            const double x = wrapped ? t - len + kDayMs : t - len;
+            for (const ChirpHistRec& h : History) {
+                // Instants either side of midnight are a day apart as plain numbers.
+                double d = h.SweepStart - x;
+                int dayShift = 0;
+                if (d > kHalfDayMs) {
+                    d -= kDayMs;
+                    dayShift = -1;
+                } else if (d < -kHalfDayMs) {
+                    d += kDayMs;
+                    dayShift = 1;
+                }
+                if (std::fabs(d) <= kToleranceMs) {
+                    const bool prevDay = wrapped ? dayShift != 1 : dayShift == -1;
+                    period = p;
+                    chirptime = std::fmod(t, len);
+                    AddStat(p, n, h, prevDay);
+                    matched = true;
+                    break;
+                }
+            }
+            if (matched) break;
+        }
+    }
+
+    // At most one record goes per call, after the search has seen it.
+    if (!History.empty()) {
+        double age = t - History.back().SweepStart;
+        if (age < 0) age += kDayMs;
+        if (age > kHistoryMs) History.pop_back();
+    }
+    History.push_front(n);
+    return matched;
+}
+
+void ChirpData::AddStat(int p, const ChirpHistRec& n, const ChirpHistRec& h, bool hPrevDay) {
+    const double len = PeriodLength(p);
+    const double cNew = std::fmod(n.SweepStart, len);
+    ChirpStatEntry r{p, cNew, h.DetectTime, n.DetectTime, 1, true};
+
+    // Rows of a multiple period with the same chirptime fold into the new row. The test is
+    // against cNew alone, so going on from the removed row's place sees every row once, as a
+    // fresh scan from the first row would.
+    bool merged = false;
+    for (std::size_t i = 0; i < Stats.size();) {
+        const ChirpStatEntry& q = Stats[i];
+        const double cq = NearSide(std::fmod(q.Chirptime, len), cNew, len);
+        if (q.Period % p == 0 && std::fabs(cq - cNew) <= kToleranceMs) {
+            r.Chirptime = (r.Count * r.Chirptime + q.Count * cq) / (r.Count + q.Count);
+            r.Count += q.Count;
+            if (IsLaterTimeOfDay(q.First, r.First)) r.First = q.First;
+            Stats.erase(Stats.begin() + static_cast<std::ptrdiff_t>(i));
+            StatsChanged = true;
+            StatsRemoved = true;
+            merged = true;
+            continue;
+        }
+        ++i;
+    }
+
+    if (!merged) {
+        // The earlier sweep reckoned in the new one's day, so a pair across midnight averages
+        // as one sounder even when the period does not divide the day.
+        const double hs = hPrevDay ? h.SweepStart - kDayMs : h.SweepStart;
+        double cOld = std::fmod(hs, len);
+        if (cOld < 0) cOld += len;
+        cOld = NearSide(cOld, cNew, len);
+        r.Chirptime = (cNew + cOld) / 2;
+        r.Count = 2;
+    }
+    r.Chirptime = Fold(r.Chirptime, len);
+    Stats.push_back(r);
+    StatsChanged = true;
+}
+
+bool ChirpData::TakeStatsChanged() {
+    const bool v = StatsChanged;
+    StatsChanged = false;
+    return v;
+}
+
+bool ChirpData::TakeStatsRemoved() {
+    const bool v = StatsRemoved;
+    StatsRemoved = false;
+    return v;
+}
+
+void ChirpData::GetStat(unsigned index, ChirpStatEntry& out) const {
+    if (index < Stats.size()) out = Stats[index];
+}
+
+bool ChirpData::TakeStatUpdated(unsigned index) {
+    if (index >= Stats.size()) return false;
+    const bool v = Stats[index].Updated;
+    Stats[index].Updated = false;
+    return v;
+}
+
+void ChirpData::ClearStats() {
+    Stats.clear(); // keeps the reserved room
+    StatsChanged = false;
+    StatsRemoved = false;
+    GetUTCTime(&StartTime);
+}
+
+void ChirpData::SetStationID(const char* id) {
+    std::size_t len = 0;
+    if (id) {
+        while (len < kStationIDMax && id[len] != '\0')
+            ++len;
+        // A cut through a UTF-8 sequence would leave half a character: cut before its lead byte.
+        const auto cont = [&](std::size_t i) {
+            return (static_cast<unsigned char>(id[i]) & 0xC0) == 0x80;
+        };
+        if (len == kStationIDMax && id[len] != '\0' && cont(len)) {
+            std::size_t k = len;
+            while (k > 0 && len - k < 3 && cont(k - 1))
+                --k;
+            if (k > 0 && (static_cast<unsigned char>(id[k - 1]) & 0xC0) == 0xC0) len = k - 1;
+        }
+        std::memcpy(StationID, id, len);
+    }
+    std::memset(StationID + len, 0, sizeof StationID - len);
+}
+
+void ChirpData::GetStationID(char* out) const {
+    std::memcpy(out, StationID, sizeof StationID);
+}
+
+void ChirpData::AddPeriod(int period) {
+    if (period >= 1 && period <= kMaxPeriod) Periods.insert(period);
+}
+
+void ChirpData::RemovePeriod(int period) {
+    Periods.erase(period);
+}
+
+void ChirpData::GetPeriods(int* out) const {
+    for (int p : Periods)
+        *out++ = p;
+}
+
+// ---- ChirpDB ------------------------------------------------------------------------------
+
+ChirpDB::~ChirpDB() = default;
+
+void ChirpDB::Load() {
+    Entries.reserve(20);
+    std::ifstream file("Sounders.txt", std::ios::in | std::ios::binary);
+    if (!file.is_open()) return;
+    Load(file);
+}
+
+void ChirpDB::Load(std::istream& in) {
+    std::streambuf* buf = in.rdbuf();
+    if (!buf) return;
+    // A read error (a folder of that name, a failing disk) ends loading with what was read.
+    try {
+        ReadSounderLines(*buf, Entries);
+    } catch (const std::exception&) {
+    }
+}
+
+char* ChirpDB::Lookup(int period, float chirptime, char* out) const {
+    static constexpr char kNavy[] = "US Navy";
+    static constexpr char kUnknown[] = "Unknown";
+    if (period == 720) {
+        std::memcpy(out, kNavy, sizeof kNavy);
+        return out;
+    }
+    const int half = period / 2;
+    for (const ChirpDBEntry& e : Entries) {
+        if (e.Period != period) continue;
+        float diff = chirptime - e.Chirptime;
+        if (diff < -static_cast<float>(half))
+            diff = diff + static_cast<float>(period);
+        else if (diff > static_cast<float>(half))
+            diff = diff - static_cast<float>(period);
+        if (std::fabs(diff) <= 1.0f) {
+            std::memcpy(out, e.Name, std::strlen(e.Name) + 1);
+            return out;
+        }
+    }
+    std::memcpy(out, kUnknown, sizeof kUnknown);
+    return out;
+}

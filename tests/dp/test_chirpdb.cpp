@@ -1,0 +1,196 @@
+#include "ChirpDPU.h"
+#include "dp_access.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Expected {
+    int period;
+    float chirptime;
+    std::string name;
+};
+
+void ExpectEntries(const ChirpDB& db, const std::vector<Expected>& expected) {
+    const auto& got = ChirpDBTestAccess::Entries(db);
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(got[i].Period, expected[i].period);
+        EXPECT_EQ(got[i].Chirptime, expected[i].chirptime);
+        EXPECT_EQ(std::string(got[i].Name), expected[i].name);
+    }
+}
+
+ChirpDB FromText(const std::string& text) {
+    ChirpDB db;
+    std::istringstream in(text);
+    db.Load(in);
+    return db;
+}
+
+std::string Lookup(const ChirpDB& db, int period, float chirptime) {
+    char out[40];
+    std::memset(out, 'x', sizeof out);
+    const char* r = db.Lookup(period, chirptime, out);
+    EXPECT_EQ(r, out);
+    return out;
+}
+
+// Runs the test in a fresh empty folder, as the program's current directory.
+class InFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        old_ = fs::current_path();
+        char tmpl[] = "/tmp/dp-sounders-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        fs::current_path(dir_);
+    }
+    void TearDown() override {
+        fs::current_path(old_);
+        fs::remove_all(dir_);
+    }
+    fs::path old_, dir_;
+};
+
+using SounderFile = InFolder;
+
+TEST_F(SounderFile, FormatCases) {
+    fs::copy_file(fs::path(IONARVO_TEST_DATA) / "dp" / "Sounders.txt", dir_ / "Sounders.txt");
+    ChirpDB db;
+    db.Load();
+    ExpectEntries(db, {
+                          {300, 12.5f, "Alpha"},
+                          {600, 100.25f, "Bravo  Station  "},
+                          {314, 0.0f, "Name of thirty-nine characters, exactly"},
+                          {450, -5.0f, "Negative chirptime"},
+                          {0, 400.0f, "Zero period"},
+                          {346, 2.0f, "Edge"},
+                          {720, 5.0f, "Listed Navy"},
+                          {600, 100.75f, "Bravo Twin"},
+                          {1800, 3.5f, "Last line without end"},
+                      });
+    EXPECT_EQ(Lookup(db, 720, 5.0f), "US Navy");
+    EXPECT_EQ(Lookup(db, 600, 100.5f), "Bravo  Station  ");
+}
+
+TEST_F(SounderFile, MissingOrUnreadableLeavesItEmpty) {
+    ChirpDB db;
+    db.Load();
+    EXPECT_TRUE(ChirpDBTestAccess::Entries(db).empty());
+    EXPECT_EQ(Lookup(db, 300, 12.5f), "Unknown");
+    EXPECT_EQ(Lookup(db, 720, 0.0f), "US Navy");
+
+    fs::create_directory(dir_ / "Sounders.txt"); // opens, but cannot be read
+    db.Load();
+    EXPECT_TRUE(ChirpDBTestAccess::Entries(db).empty());
+}
+
+TEST_F(SounderFile, EmptyOrCommentsOnly) {
+    for (const char* text : {"", ";only\n;comments\r\n;here", "\n\n\r\n"}) {
+        std::ofstream(dir_ / "Sounders.txt", std::ios::binary | std::ios::trunc) << text;
+        ChirpDB db;
+        db.Load();
+        EXPECT_TRUE(ChirpDBTestAccess::Entries(db).empty()) << text;
+    }
+}
+
+TEST(SounderText, LineEndsAndBytes) {
+    struct Case {
+        std::string text;
+        std::vector<Expected> entries;
+    };
+    const std::string n80 = std::string(66, ' ') + "346 2 0 0 Edge";
+    const std::string n81 = " " + n80;
+    const Case cases[] = {
+        {"300 1 0 0 A\r\n", {{300, 1, "A"}}},
+        {"300 1 0 0 A\n", {{300, 1, "A"}}},
+        {"300 1 0 0 A", {{300, 1, "A"}}},
+        {"300 1 0 0 A\r", {{300, 1, "A"}}},
+        // A NUL ends the line's text.
+        {std::string("300 1 0 0 A\0B\n", 14), {{300, 1, "A"}}},
+        {std::string("300 1 0 0 \0B\n600 2 0 0 C\n", 25), {{600, 2, "C"}}},
+        // An overlong line is dropped whole and reading goes on.
+        {n81 + "\n" + n80, {{346, 2, "Edge"}}},
+        {std::string(5000, 'x') + "\n300 1 0 0 After", {{300, 1, "After"}}},
+        {n80 + "\r\r\r\n", {{346, 2, "Edge"}}},
+        // Numbers as stream input reads them.
+        {"+300 1.5e1 .5 -0 Exp\n", {{300, 15, "Exp"}}},
+        {"300 1 0 0x10 Hex\n", {{300, 1, "x10 Hex"}}},
+        {"300 1 0 2name\n", {{300, 1, "name"}}},
+        {"300 1 0 4east\n", {}},
+        {"300 nan 0 0 NaN\n300 inf 0 0 Inf\n", {}},
+        {"300 1 0 0 \t tabbed\tname\t\n", {{300, 1, "tabbed\tname\t"}}},
+        {"\x01\xff\x80 binary\n\xfe\xfe", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ExpectEntries(FromText(c.text), c.entries);
+    }
+}
+
+TEST(SounderText, NameLengthLimit) {
+    const std::string n39(39, 'n');
+    ExpectEntries(FromText("300 1 0 0 " + n39), {{300, 1, n39}});
+    ExpectEntries(FromText("300 1 0 0 " + n39 + "n"), {});
+    ExpectEntries(FromText("300 1 0 0 " + n39 + " "), {});
+}
+
+TEST(SounderText, AppendsAcrossLoads) {
+    ChirpDB db = FromText("300 1 0 0 A\n");
+    std::istringstream more("600 2 0 0 B\n");
+    db.Load(more);
+    ExpectEntries(db, {{300, 1, "A"}, {600, 2, "B"}});
+}
+
+TEST(SounderLookup, Cases) {
+    const ChirpDB db = FromText("720 5 0 0 Listed Navy\n"
+                                "300 12.5 0 0 Alpha\n"
+                                "300 13.2 0 0 Alpha Twin\n"
+                                "300 299.9 0 0 Late\n"
+                                "600 0.4 0 0 Early\n"
+                                "301 0 0 0 Odd\n");
+    struct Case {
+        int period;
+        float chirptime;
+        const char* name;
+    };
+    const Case cases[] = {
+        {720, 5.0f, "US Navy"},   {720, 123.0f, "US Navy"},    {300, 12.5f, "Alpha"},
+        {300, 13.5f, "Alpha"}, // exactly 1.0 away: still Alpha, the earlier line
+        {300, 11.5f, "Alpha"},    {300, 13.75f, "Alpha Twin"}, // 1.25 from Alpha
+        {300, 14.25f, "Unknown"}, {300, 0.3f, "Late"},         // -299.6 wrapped to 0.4
+        {600, 599.8f, "Early"},                                // 599.4 wrapped to -0.6
+        {600, 1.5f, "Unknown"},   {301, 300.5f, "Odd"},        // 300.5 wrapped to -0.5
+        {301, 150.5f, "Unknown"},                              // wrapped to -150.5
+        {900, 12.5f, "Unknown"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Lookup(db, c.period, c.chirptime), c.name) << c.period << " " << c.chirptime;
+}
+
+TEST(SounderLookup, ListedAndMeasuredNearThePeriodStart) {
+    const ChirpDB db = FromText("300 0.4 0 0 Early\n");
+    EXPECT_EQ(Lookup(db, 300, 299.8f), "Early");
+    const ChirpDB late = FromText("300 299.9 0 0 Late\n");
+    EXPECT_EQ(Lookup(late, 300, 0.3f), "Late");
+    EXPECT_EQ(Lookup(late, 300, 1.0f), "Unknown");
+}
+
+TEST(SounderGlobals, StartsEmpty) {
+    EXPECT_TRUE(ChirpDBTestAccess::Entries(TheChirpDB).empty());
+    EXPECT_EQ(Lookup(TheChirpDB, 300, 1.0f), "Unknown");
+}
+
+} // namespace
