@@ -1,0 +1,170 @@
+// Helpers of the wave-input tests: the capture format, a signal that numbers its frames, and
+// the posted-message queue as the test's message loop.
+#pragma once
+
+#include "messages.h"
+#include "mmsystem.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace wavetest {
+
+inline HWND TestWindow() {
+    return reinterpret_cast<HWND>(static_cast<std::intptr_t>(0x3c0));
+}
+
+inline WAVEFORMATEX CaptureFormat() {
+    WAVEFORMATEX f{};
+    f.wFormatTag = WAVE_FORMAT_PCM;
+    f.nChannels = 2;
+    f.nSamplesPerSec = 11025;
+    f.nAvgBytesPerSec = 44100;
+    f.nBlockAlign = 4;
+    f.wBitsPerSample = 16;
+    f.cbSize = 0;
+    return f;
+}
+
+// Frame n carries n: the low 16 bits on the left, the high 16 bits on the right.
+inline void NumberedFrames(std::uint64_t first, std::int16_t* out, std::size_t frames,
+                           unsigned channels) {
+    for (std::size_t i = 0; i < frames; ++i) {
+        const auto n = static_cast<std::uint32_t>(first + i);
+        out[i * channels] = static_cast<std::int16_t>(n & 0xFFFF);
+        if (channels > 1) out[i * channels + 1] = static_cast<std::int16_t>(n >> 16);
+    }
+}
+
+inline std::uint32_t FrameNumber(const char* frame) {
+    std::uint16_t lo, hi;
+    std::memcpy(&lo, frame, 2);
+    std::memcpy(&hi, frame + 2, 2);
+    return static_cast<std::uint32_t>(lo) | static_cast<std::uint32_t>(hi) << 16;
+}
+
+// One capture buffer with its header.
+struct Buffer {
+    explicit Buffer(std::size_t bytes = 4096) : data(bytes) {
+        header.lpData = reinterpret_cast<LPSTR>(data.data());
+        header.dwBufferLength = static_cast<DWORD>(bytes);
+    }
+    Buffer(const Buffer&) = delete;
+    Buffer& operator=(const Buffer&) = delete;
+    std::vector<unsigned char> data;
+    WAVEHDR header{};
+};
+
+// Owns a test's buffers; a fixture member, so they outlive the device's reset and close in
+// TearDown even when a test stops early.
+class Buffers {
+public:
+    Buffer& Buf(std::size_t bytes = 4096) {
+        owned_.push_back(std::make_unique<Buffer>(bytes));
+        return *owned_.back();
+    }
+    std::vector<Buffer*> Ring(int n) {
+        std::vector<Buffer*> ring;
+        for (int i = 0; i < n; ++i)
+            ring.push_back(&Buf());
+        return ring;
+    }
+
+private:
+    std::vector<std::unique_ptr<Buffer>> owned_;
+};
+
+// Names files in the temporary folder, per process (parallel runs must not share them), and
+// removes them at the end.
+class TempFiles {
+public:
+    TempFiles() = default;
+    TempFiles(const TempFiles&) = delete;
+    TempFiles& operator=(const TempFiles&) = delete;
+    ~TempFiles() {
+        for (const auto& p : paths_)
+            std::remove(p.c_str());
+    }
+    std::string Path(const std::string& name) {
+        paths_.push_back(::testing::TempDir() + "wave_" + std::to_string(getpid()) + "_" + name);
+        return paths_.back();
+    }
+
+private:
+    std::vector<std::string> paths_;
+};
+
+inline MMRESULT Queue(HWAVEIN hwi, WAVEHDR& h) {
+    h.dwFlags = 0;
+    MMRESULT r = waveInPrepareHeader(hwi, &h, sizeof h);
+    return r != MMSYSERR_NOERROR ? r : waveInAddBuffer(hwi, &h, sizeof h);
+}
+
+// The next MM_WIM_DATA header posted to the test window, or null after timeoutMs.
+inline WAVEHDR* NextDone(int timeoutMs = 5000, HWAVEIN* from = nullptr) {
+    HWND hwnd;
+    TMessage m;
+    while (GetPostedMessage(hwnd, m, timeoutMs)) {
+        if (hwnd != TestWindow() || m.Msg != MM_WIM_DATA) continue;
+        if (from) *from = reinterpret_cast<HWAVEIN>(m.WParam);
+        return reinterpret_cast<WAVEHDR*>(m.LParam);
+    }
+    return nullptr;
+}
+
+inline void DrainMessages() {
+    HWND hwnd;
+    TMessage m;
+    while (GetPostedMessage(hwnd, m, 0)) {
+    }
+}
+
+} // namespace wavetest
+
+#include <fstream>
+#include <string>
+
+namespace wavetest {
+
+// Writes a 16-bit PCM WAV file of numbered frames 0 .. frames-1.
+inline void WriteNumberedWav(const std::string& path, std::uint32_t frames, std::uint32_t rate,
+                             std::uint16_t channels = 2) {
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(frames) * channels);
+    NumberedFrames(0, samples.data(), frames, channels);
+    const std::uint32_t dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
+    auto le32 = [](std::ofstream& o, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            o.put(static_cast<char>(v >> (8 * i)));
+    };
+    auto le16 = [](std::ofstream& o, std::uint16_t v) {
+        o.put(static_cast<char>(v));
+        o.put(static_cast<char>(v >> 8));
+    };
+    std::ofstream o(path, std::ios::binary);
+    o.write("RIFF", 4);
+    le32(o, 36 + 10 + dataBytes);
+    o.write("WAVE", 4);
+    o.write("fmt ", 4);
+    le32(o, 16);
+    le16(o, 1);
+    le16(o, channels);
+    le32(o, rate);
+    le32(o, rate * channels * 2);
+    le16(o, static_cast<std::uint16_t>(channels * 2));
+    le16(o, 16);
+    o.write("LIST", 4); // a chunk to step over, odd-sized with its pad byte
+    le32(o, 1);
+    o.write("x\0", 2);
+    o.write("data", 4);
+    le32(o, dataBytes);
+    o.write(reinterpret_cast<const char*>(samples.data()), dataBytes);
+}
+
+} // namespace wavetest
