@@ -1,0 +1,112 @@
+// Posted window messages: each becomes a Qt event for one sink object on the GUI thread, which
+// hands it to the addressed form's Dispatch through the dispatch point. Qt's nested loops (modal
+// boxes) deliver them too.
+#include "posting.h"
+#include "forms.h"
+#include "messages.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+
+#include <mutex>
+#include <unordered_map>
+
+namespace vcl {
+namespace {
+
+const QEvent::Type kPostedType = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+class PostedEvent : public QEvent {
+public:
+    PostedEvent(HWND h, const TMessage& m) : QEvent(kPostedType), hwnd(h), msg(m) {}
+    HWND hwnd;
+    TMessage msg;
+};
+
+struct Registry {
+    std::mutex mutex;
+    std::unordered_map<HWND, TForm*> forms;
+    QObject* sink = nullptr; // non-null while delivery is installed
+    std::uintptr_t next = 0x10000;
+};
+
+Registry& State() {
+    static Registry* r = new Registry; // outlives every static object that might post
+    return *r;
+}
+
+TForm* Lookup(HWND h) {
+    Registry& r = State();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    auto it = r.forms.find(h);
+    return it == r.forms.end() ? nullptr : it->second;
+}
+
+class Sink : public QObject {
+public:
+    bool event(QEvent* e) override {
+        if (e->type() != kPostedType) return QObject::event(e);
+        auto* posted = static_cast<PostedEvent*>(e);
+        // Looked up on arrival: a form gone meanwhile gets nothing.
+        if (TForm* form = Lookup(posted->hwnd)) {
+            TMessage m = posted->msg;
+            HandleEvent([&] { form->Dispatch(&m); });
+        }
+        return true;
+    }
+};
+
+bool Post(HWND h, const TMessage& m) {
+    Registry& r = State();
+    // Posting under the lock: RemoveMessageDelivery cannot pull the sink away meanwhile.
+    std::lock_guard<std::mutex> lock(r.mutex);
+    if (!r.sink || r.forms.find(h) == r.forms.end()) return false;
+    QCoreApplication::postEvent(r.sink, new PostedEvent(h, m));
+    return true;
+}
+
+} // namespace
+
+HWND RegisterForm(TForm* form) {
+    Registry& r = State();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.next += 16;
+    HWND h = reinterpret_cast<HWND>(r.next);
+    r.forms[h] = form;
+    return h;
+}
+
+void UnregisterForm(HWND handle) {
+    Registry& r = State();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.forms.erase(handle);
+}
+
+void InstallMessageDelivery() {
+    Registry& r = State();
+    {
+        std::lock_guard<std::mutex> lock(r.mutex);
+        if (r.sink) return;
+        r.sink = new Sink;
+    }
+    SetMessagePoster(&Post);
+    // Messages posted before the loop existed waited in the fallback queue.
+    HWND h = nullptr;
+    TMessage m;
+    while (GetPostedMessage(h, m, 0)) Post(h, m);
+}
+
+void RemoveMessageDelivery() {
+    SetMessagePoster({});
+    Registry& r = State();
+    QObject* sink = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(r.mutex);
+        sink = r.sink;
+        r.sink = nullptr;
+    }
+    delete sink;
+}
+
+} // namespace vcl

@@ -1,0 +1,45 @@
+// Rendering forms to PNG files and running the event loop for tests.
+#include "form_render.h"
+#include "formwindow.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QPixmap>
+
+namespace vcl::testing {
+
+void EnsureApplication() { Application->Initialize(); }
+
+bool RenderFormToFile(TForm* form, const AnsiString& path) {
+    if (!form) return false;
+    EnsureApplication();
+    QWidget* window = form->Window();
+    const bool wasVisible = window->isVisible();
+    // Shown for the picture without running OnShow: rendering must not change the program.
+    if (!wasVisible) window->show();
+    QCoreApplication::processEvents();
+    const QPixmap picture = window->grab();
+    if (!wasVisible) window->hide();
+    const QString file = QString::fromUtf8(path.c_str());
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    return picture.save(file, "PNG");
+}
+
+AnsiString RenderFormToPng(TForm* form, const AnsiString& name) {
+    const AnsiString path = AnsiString(IONARVO_RENDER_DIR) + "/" + name + ".png";
+    return RenderFormToFile(form, path) ? path : AnsiString();
+}
+
+bool PumpUntil(const std::function<bool()>& done, int maxMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() >= maxMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+} // namespace vcl::testing

@@ -1,0 +1,114 @@
+// Message boxes, the save dialog's rules, and help, through the scripted dialog host.
+#include "form_render.h"
+#include "qtdialoghost.h"
+#include "scripted_dialog_host.h"
+#include "vcl.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using vcl::testing::ScriptedDialogHost;
+
+class VclDialogs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vcl::testing::EnsureApplication();
+        // One folder per test: CTest runs them side by side.
+        dir = std::filesystem::path(IONARVO_BUILD_DIR) / "vcl_dialogs" /
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+    }
+    AnsiString In(const char* name) const { return AnsiString((dir / name).string()); }
+    std::filesystem::path dir;
+};
+
+TEST_F(VclDialogs, MessageDlgGivesThePreparedAnswers) {
+    ScriptedDialogHost dialogs;
+    dialogs.AnswerMessage(mrYes);
+    EXPECT_EQ(MessageDlg("Are you sure you want to remove the Ionarvo registry entries?",
+                         mtWarning, TMsgDlgButtons() << mbYes << mbNo, 0),
+              mrYes);
+    // Unprepared: OK boxes are acknowledged, questions answered No.
+    EXPECT_EQ(MessageDlg("Lagmeter Version 1.00\n7 July 2001", mtInformation,
+                         TMsgDlgButtons() << mbOK, 0),
+              mrOk);
+    EXPECT_EQ(Application->MessageBox("Delete?", "", MB_YESNO | MB_ICONQUESTION), IDNO);
+    ShowMessage("Couldn't initialise serial port");
+    ASSERT_EQ(dialogs.History().size(), 4u);
+    EXPECT_EQ(dialogs.History()[0].message.Type, mtWarning);
+    EXPECT_TRUE(dialogs.History()[0].message.Buttons.Contains(mbNo));
+    EXPECT_EQ(dialogs.History()[2].message.Type, mtConfirmation);
+    EXPECT_EQ(dialogs.LastMessage(), "Couldn't initialise serial port");
+}
+
+TEST_F(VclDialogs, SaveDialogAddsTheExtensionAndAsksBeforeOverwriting) {
+    ScriptedDialogHost dialogs;
+    TSaveDialog save(nullptr);
+    save.SetTitle("Specify Log File Name");
+    save.SetFilter("Text files (*.txt)|*.txt");
+    save.SetDefaultExt("txt");
+    save.SetOptions(TOpenOptions() << ofOverwritePrompt << ofHideReadOnly << ofPathMustExist);
+
+    dialogs.AnswerSave(In("log"));
+    ASSERT_TRUE(save.Execute());
+    EXPECT_EQ(save.FileName(), In("log.txt"));
+    EXPECT_EQ(dialogs.History()[0].save.Title, "Specify Log File Name");
+    EXPECT_EQ(dialogs.History()[0].save.Filter, "Text files (*.txt)|*.txt");
+
+    // An existing file: No asks again, Yes takes it.
+    std::ofstream(In("log.txt").c_str()) << "old";
+    dialogs.Clear();
+    dialogs.AnswerSave(In("log.txt"));
+    dialogs.AnswerMessage(mrNo);
+    dialogs.AnswerSave(In("log.txt"));
+    dialogs.AnswerMessage(mrYes);
+    ASSERT_TRUE(save.Execute());
+    ASSERT_EQ(dialogs.Messages().size(), 2u);
+    EXPECT_EQ(dialogs.Messages()[0], In("log.txt") + " already exists.\nDo you want to replace it?");
+
+    // A missing folder is refused; giving up cancels.
+    dialogs.Clear();
+    dialogs.AnswerSave(In("no-such-folder/x.txt"));
+    EXPECT_FALSE(save.Execute());
+    ASSERT_EQ(dialogs.Messages().size(), 1u);
+    EXPECT_NE(dialogs.LastMessage().find("Path does not exist"), std::string::npos);
+
+    // Cancelled.
+    dialogs.AnswerSave("");
+    EXPECT_FALSE(save.Execute());
+
+    // An extension of its own stays.
+    dialogs.AnswerSave(In("picture.bmp"));
+    ASSERT_TRUE(save.Execute());
+    EXPECT_EQ(save.FileName(), In("picture.bmp"));
+}
+
+TEST_F(VclDialogs, FiltersBecomeQtNameFilters) {
+    EXPECT_EQ(vcl::QtNameFilters("Text files (*.txt)|*.txt"), QStringList{"Text files (*.txt)"});
+    EXPECT_EQ(vcl::QtNameFilters("Bitmaps|*.bmp;*.dib|All|*"),
+              (QStringList{"Bitmaps (*.bmp *.dib)", "All (*)"}));
+}
+
+TEST_F(VclDialogs, HelpOpensThePageBesideTheHelpFileOrSaysItIsMissing) {
+    ScriptedDialogHost dialogs;
+    Application->SetHelpFile(In("Lgmhelp.hlp"));
+    EXPECT_FALSE(Application->HelpCommand(HELP_FINDER, 0));
+    ASSERT_EQ(dialogs.Messages().size(), 1u);
+    EXPECT_NE(dialogs.LastMessage().find("Lgmhelp.html"), std::string::npos);
+
+    std::ofstream(In("Lgmhelp.html").c_str()) << "<html></html>";
+    dialogs.Clear();
+    EXPECT_TRUE(Application->HelpCommand(HELP_FINDER, 0));
+    ASSERT_EQ(dialogs.History().size(), 1u);
+    EXPECT_EQ(dialogs.History()[0].kind, ScriptedDialogHost::Shown::Document);
+    EXPECT_EQ(dialogs.History()[0].document, In("Lgmhelp.html"));
+    EXPECT_FALSE(Application->HelpCommand(1234, 0));
+}
+
+} // namespace

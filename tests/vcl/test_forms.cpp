@@ -1,0 +1,284 @@
+// Forms and the application: form creation order, closing, the canvas and its painting, the
+// dispatch point for handlers that raise, and posted messages from other threads.
+#include "form_render.h"
+#include "scripted_dialog_host.h"
+#include "vcl.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+using vcl::testing::PumpUntil;
+using vcl::testing::ScriptedDialogHost;
+
+class VclForms : public ::testing::Test {
+protected:
+    void SetUp() override { vcl::testing::EnsureApplication(); }
+};
+
+constexpr UINT kTestMessage = 0x3C0;
+
+// A form that records the messages its Dispatch receives.
+class TMessageForm : public TForm {
+public:
+    explicit TMessageForm(TComponent* owner) : TForm(owner) {}
+    void Dispatch(void* Message) override {
+        auto* m = static_cast<TMessage*>(Message);
+        if (m->Msg != kTestMessage) return TForm::Dispatch(Message);
+        received.push_back(m->LParam);
+        onGuiThread = onGuiThread && std::this_thread::get_id() == guiThread;
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            duringModal = true;
+            modal->close();
+        }
+    }
+    std::vector<LPARAM> received;
+    std::thread::id guiThread = std::this_thread::get_id();
+    bool onGuiThread = true;
+    bool duringModal = false;
+};
+
+TEST_F(VclForms, MessagePostedFromAnotherThreadReachesDispatchOnTheGuiThread) {
+    TMessageForm form(nullptr);
+    std::thread producer([h = form.Handle()] {
+        for (LPARAM i = 1; i <= 3; ++i) EXPECT_TRUE(PostMessage(h, kTestMessage, 0, i));
+    });
+    producer.join();
+    ASSERT_TRUE(PumpUntil([&] { return form.received.size() == 3; }));
+    EXPECT_EQ(form.received, (std::vector<LPARAM>{1, 2, 3})); // in posting order
+    EXPECT_TRUE(form.onGuiThread);
+}
+
+TEST_F(VclForms, MessageArrivesWhileAModalBoxWaits) {
+    TMessageForm form(nullptr);
+    std::thread producer;
+    // Runs inside the box's own loop: a thread posts, Dispatch closes the box.
+    QTimer::singleShot(0, [&] {
+        producer = std::thread([h = form.Handle()] { PostMessage(h, kTestMessage, 0, 7); });
+    });
+    // Never wait for ever if delivery were broken.
+    QTimer::singleShot(5000, [] {
+        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    });
+    ShowMessage("waiting"); // the real Qt box
+    producer.join();
+    ASSERT_EQ(form.received.size(), 1u);
+    EXPECT_TRUE(form.duringModal);
+}
+
+TEST_F(VclForms, PostingToAFormThatIsGoneFails) {
+    HWND h;
+    {
+        TMessageForm form(nullptr);
+        h = form.Handle();
+        EXPECT_TRUE(PostMessage(h, kTestMessage, 0, 1));
+    }
+    EXPECT_FALSE(PostMessage(h, kTestMessage, 0, 2));
+    Application->ProcessMessages(); // the queued one finds no form: nothing happens
+}
+
+// A form whose OnCreate reads the global pointer CreateForm fills.
+class TFirstForm;
+TFirstForm* FirstForm = nullptr;
+class TFirstForm : public TForm {
+public:
+    explicit TFirstForm(TComponent* owner) : TForm(owner) {
+        OnCreate = [this](TObject*) { sawPointer = FirstForm == this; };
+        OnClose = [this](TObject*, TCloseAction& a) {
+            ++closes;
+            EXPECT_EQ(a, caHide);
+        };
+        OnShow = [this](TObject*) { ++shows; };
+    }
+    bool sawPointer = false;
+    int closes = 0;
+    int shows = 0;
+};
+
+TEST_F(VclForms, CreateFormSetsThePointerBeforeOnCreateAndRunEndsWhenTheMainFormCloses) {
+    Application->CreateForm(FirstForm);
+    EXPECT_TRUE(FirstForm->sawPointer);
+    EXPECT_EQ(Application->MainForm(), FirstForm);
+    TFirstForm* second = nullptr;
+    Application->CreateForm(second);
+    EXPECT_EQ(Application->MainForm(), FirstForm);
+
+    // A secondary form's close box only hides it.
+    second->Show();
+    EXPECT_TRUE(second->Visible());
+    second->Widget()->close();
+    EXPECT_FALSE(second->Visible());
+    EXPECT_EQ(second->closes, 1);
+
+    // The main form's close box ends the loop.
+    QTimer::singleShot(0, [] { FirstForm->Widget()->close(); });
+    Application->Run();
+    EXPECT_EQ(FirstForm->shows, 1);
+    EXPECT_EQ(FirstForm->closes, 1);
+    EXPECT_TRUE(Application->Terminated());
+    delete second;
+    delete FirstForm;
+    EXPECT_EQ(Application->MainForm(), nullptr);
+}
+
+TEST_F(VclForms, CloseActionsNoneAndFree) {
+    auto* form = new TForm(nullptr);
+    TCloseAction wanted = caNone;
+    form->OnClose = [&](TObject*, TCloseAction& a) { a = wanted; };
+    form->Show();
+    form->Close();
+    EXPECT_TRUE(form->Visible());
+    bool destroyed = false;
+    auto* watch = new TComponent(form);
+    struct Flag : TComponent {
+        Flag(TComponent* o, bool& f) : TComponent(o), f_(f) {}
+        ~Flag() override { f_ = true; }
+        bool& f_;
+    };
+    new Flag(watch, destroyed);
+    wanted = caFree;
+    form->Close();
+    EXPECT_FALSE(form->Visible());
+    EXPECT_TRUE(PumpUntil([&] { return destroyed; }));
+}
+
+class TPaintForm : public TForm {
+public:
+    explicit TPaintForm(TComponent* owner) : TForm(owner) {
+        SetColor(clWhite);
+        SetClientWidth(100);
+        SetClientHeight(50);
+        OnPaint = [this](TObject*) {
+            ++paints;
+            Canvas()->Pen()->SetColor(clRed);
+            Canvas()->MoveTo(10, 0);
+            Canvas()->LineTo(10, ClientHeight() - 1);
+        };
+    }
+    int paints = 0;
+};
+
+TEST_F(VclForms, RepaintErasesToTheFormColourAndCallsOnPaint) {
+    TPaintForm form(nullptr);
+    EXPECT_EQ(form.ClientWidth(), 100);
+    EXPECT_EQ(form.ClientHeight(), 50);
+    form.Repaint();
+    EXPECT_EQ(form.paints, 1);
+    TCanvas* c = form.Canvas();
+    EXPECT_EQ(c->Pixels(10, 5), clRed);
+    EXPECT_EQ(c->Pixels(11, 5), clWhite);
+    // A trace drawn outside OnPaint stays until the next repaint.
+    c->Pen()->SetColor(clBlack);
+    c->MoveTo(0, 20);
+    c->LineTo(50, 20);
+    EXPECT_EQ(c->Pixels(30, 20), clBlack);
+    form.Update(); // nothing pending
+    EXPECT_EQ(form.paints, 1);
+    form.Invalidate();
+    form.Update();
+    EXPECT_EQ(form.paints, 2);
+    EXPECT_EQ(c->Pixels(30, 20), clWhite);
+    EXPECT_EQ(c->Pixels(10, 20), clRed);
+    // Shown, the window paints the same picture.
+    form.Show();
+    const QImage shot = form.Widget()->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(10, 5), QColor(Qt::red));
+    EXPECT_EQ(shot.pixelColor(40, 5), QColor(Qt::white));
+}
+
+TEST_F(VclForms, FixedBorderAndMenuKeepTheClientSize) {
+    TForm form(nullptr);
+    form.SetBorderStyle(bsSingle);
+    form.SetClientWidth(500);
+    form.SetClientHeight(110);
+    auto* menu = new TMainMenu(&form);
+    auto* file = new TMenuItem(&form);
+    file->SetCaption("&File");
+    menu->Items()->Add(file);
+    form.SetMenu(menu);
+    EXPECT_EQ(form.ClientWidth(), 500);
+    EXPECT_EQ(form.ClientHeight(), 110);
+    EXPECT_GT(form.Height(), 110);
+    form.SetTop(0);
+    form.SetLeft(0);
+    EXPECT_EQ(form.Left(), 0);
+    EXPECT_EQ(form.Top(), 0);
+}
+
+TEST_F(VclForms, AlignedPanelsShareTheClientArea) {
+    TForm form(nullptr);
+    form.SetClientWidth(519);
+    form.SetClientHeight(400);
+    auto* top = new TPanel(&form);
+    top->SetHeight(49);
+    top->SetAlign(alTop);
+    auto* right = new TPanel(&form);
+    right->SetWidth(45);
+    right->SetAlign(alRight);
+    auto* bottom = new TPanel(&form);
+    bottom->SetHeight(35);
+    bottom->SetAlign(alBottom);
+    auto* fill = new TMemo(&form);
+    fill->SetAlign(alClient);
+    EXPECT_EQ(top->BoundsRect().Bottom, 49);
+    EXPECT_EQ(top->Width(), 519);
+    EXPECT_EQ(bottom->Top(), 400 - 35);
+    EXPECT_EQ(right->Left(), 519 - 45);
+    EXPECT_EQ(right->Height(), 400 - 49 - 35);
+    EXPECT_EQ(fill->BoundsRect().Right, 519 - 45);
+    form.SetClientHeight(300);
+    EXPECT_EQ(bottom->Top(), 300 - 35);
+    right->SetVisible(false);
+    EXPECT_EQ(fill->Width(), 519);
+}
+
+TEST_F(VclForms, AHandlerThatRaisesShowsItsMessageAndTheFormGoesOn) {
+    ScriptedDialogHost dialogs;
+    Application->SetTitle("Ionarvo");
+    TForm form(nullptr);
+    auto* box = new TEdit(&form);
+    auto* ok = new TButton(&form);
+    int stored = -1;
+    bool afterConversion = false;
+    ok->OnClick = [&](TObject*) {
+        const int v = StrToInt(box->Text());
+        afterConversion = true;
+        stored = v;
+    };
+    box->SetText("abc");
+    ok->Click();
+    ASSERT_EQ(dialogs.Messages().size(), 1u);
+    EXPECT_EQ(dialogs.LastMessage(), "'abc' is not a valid integer value");
+    EXPECT_EQ(dialogs.History()[0].message.Caption, "Ionarvo");
+    EXPECT_EQ(dialogs.History()[0].message.Type, mtError);
+    EXPECT_FALSE(afterConversion);
+    box->SetText("12");
+    ok->Click();
+    EXPECT_EQ(stored, 12);
+    EXPECT_EQ(dialogs.Messages().size(), 1u);
+
+    // Other exceptions are shown too rather than tearing through the event loop.
+    ok->OnClick = [](TObject*) { throw std::runtime_error("disk full"); };
+    ok->Click();
+    EXPECT_EQ(dialogs.LastMessage(), "disk full");
+}
+
+TEST_F(VclForms, AProgramEndsCleanlyWithItsFormsDestroyedAtExit) {
+    const std::string command = std::string("QT_QPA_PLATFORM=offscreen timeout 60 ") + VCL_EXIT_CHECK;
+    EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
+TEST_F(VclForms, ApplicationKeepsTheCNumericLocale) {
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+}
+
+} // namespace
