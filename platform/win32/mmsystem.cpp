@@ -231,7 +231,6 @@ private:
                     : std::min<std::size_t>((queue_.front().capacity - queue_.front().recorded) /
                                                 blockAlign_,
                                             kMaxReadFrames);
-            const bool intoHeader = !queue_.empty();
             const std::uint64_t generation = generation_;
             lock.unlock();
             std::size_t got = 0;
@@ -244,7 +243,9 @@ private:
                 continue;
             }
             if (generation != generation_ || !recording_ || appliedRequest_ != requested_) continue;
-            if (intoHeader) Deliver(scratch.data(), got * blockAlign_);
+            // A header queued while this read waited takes the read: the sound came due after it
+            // was added, and a device records into a buffer from the moment it is added.
+            Deliver(scratch.data(), got * blockAlign_);
         }
         const bool wasRunning = running_;
         running_ = false;

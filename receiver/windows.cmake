@@ -1,0 +1,50 @@
+# The receiver's windows (class library units) and the program chirps.
+# Units join the library as their sources appear.
+if(NOT TARGET platform_vcl OR NOT TARGET show_wave_error)
+  return()
+endif()
+
+set(WINDOW_UNITS ChirpsU ChDetU ChStatsU ChirpWFU ChWFDlgU ChConfigU ChPerDlgU ChParamU ChAboutU
+    ChSlowU)
+# The main window's unit keeps its capture loop and its settings in files of their own.
+set(ChirpsU_PARTS ChirpsCapture ChirpsSettings)
+set(WINDOW_SOURCES)
+foreach(unit IN LISTS WINDOW_UNITS)
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${unit}.cpp)
+    list(APPEND WINDOW_SOURCES ${unit}.cpp)
+    foreach(part IN LISTS ${unit}_PARTS)
+      list(APPEND WINDOW_SOURCES ${part}.cpp)
+    endforeach()
+  endif()
+endforeach()
+if(NOT WINDOW_SOURCES)
+  return()
+endif()
+
+add_library(receiver_windows STATIC ${WINDOW_SOURCES})
+target_include_directories(receiver_windows PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(receiver_windows PUBLIC receiver_core show_wave_error platform_vcl
+                      platform_win32)
+
+if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
+  return()
+endif()
+
+add_executable(chirps main.cpp)
+target_link_libraries(chirps PRIVATE receiver_windows)
+
+# The help pages go into help/ beside the program, where the help command looks for them.
+file(GLOB CHIRPS_HELP_PAGES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/help/*.html)
+set(CHIRPS_HELP_COPIES)
+foreach(page IN LISTS CHIRPS_HELP_PAGES)
+  get_filename_component(page_name ${page} NAME)
+  set(copy ${CMAKE_CURRENT_BINARY_DIR}/help/${page_name})
+  add_custom_command(OUTPUT ${copy}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/help
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${page} ${copy}
+    DEPENDS ${page}
+    COMMENT "Help page ${page_name}")
+  list(APPEND CHIRPS_HELP_COPIES ${copy})
+endforeach()
+add_custom_target(chirps_help DEPENDS ${CHIRPS_HELP_COPIES})
+add_dependencies(chirps chirps_help)

@@ -1,0 +1,195 @@
+// The capture ring and its lost-data rule. The sound source runs in real time on a clock the
+// test moves, and the test hands each MM_WIM_DATA to the main window itself, one at a time, so
+// the ring's state at every handling is known.
+#include "ChDetU.h"
+#include "ChSlowU.h"
+#include "posting.h"
+#include "receiver_harness.h"
+
+#include <cmath>
+#include <unistd.h>
+
+namespace rx {
+namespace {
+
+constexpr double kUsPerBuffer = 1024 * 1e6 / 11025;
+const char kLost[] = "Warning: Some audio data were lost!";
+
+class Capture : public ReceiverTest {
+protected:
+    void SetUp() override {
+        ReceiverTest::SetUp();
+        UseSilence(WavePacing::RealTime);
+        source->SetClock([this] { return nowUs.load(); });
+        CreateForms();
+        SetMessagePoster({}); // messages wait in the fallback queue for Next()
+        ChirpForm->Show();
+        ASSERT_TRUE(ChirpForm->AudioOpen);
+        ASSERT_FALSE(ChirpForm->Stopped);
+    }
+    void TearDown() override {
+        vcl::InstallMessageDelivery();
+        ReceiverTest::TearDown();
+    }
+    // Lets n buffers of sound come due and waits until the device has taken all of it.
+    void Advance(double buffers) {
+        const std::uint64_t before = source->Position();
+        nowUs += static_cast<std::uint64_t>(std::ceil(buffers * kUsPerBuffer));
+        const auto want = before + static_cast<std::uint64_t>(buffers * 1024);
+        for (int i = 0; i < 2000 && source->Position() < want; ++i)
+            usleep(1000);
+        ASSERT_GE(source->Position(), want);
+    }
+    // Hands the oldest posted buffer to the main window; false when none came.
+    bool Next(int waitMs = 2000) {
+        HWND hwnd;
+        TMessage msg;
+        if (!GetPostedMessage(hwnd, msg, waitMs)) return false;
+        EXPECT_EQ(hwnd, ChirpForm->Handle());
+        ChirpForm->Dispatch(&msg);
+        return true;
+    }
+    void Drain() {
+        while (Next(200)) {
+        }
+    }
+    int Count(const std::string& line) {
+        int n = 0;
+        for (const auto& l : LogLines())
+            n += l == line;
+        return n;
+    }
+    std::atomic<std::uint64_t> nowUs{0};
+};
+
+TEST_F(Capture, AFullRingIsALossAndTimingResetsWhereTheGapIs) {
+    TheChirpSP.SetLocked(true);
+    Advance(100);        // 64 buffers fill, the rest of the sound is dropped
+    ASSERT_TRUE(Next()); // ring buffer 0 finds buffer 63 filled
+    EXPECT_EQ(Count(kLost), 1);
+    EXPECT_EQ(LossMarker, 63);
+    EXPECT_EQ(LossCount, 1);
+    EXPECT_EQ(MaxDoneBuffers, 64);
+    EXPECT_EQ(ChirpForm->BufsLbl->Caption(), "64");
+    for (int idx = 1; idx <= 62; ++idx) {
+        ASSERT_TRUE(Next());
+        ASSERT_TRUE(TheChirpSP.IsLocked()) << idx; // not before the gap's buffer is done
+    }
+    EXPECT_EQ(LossCount, 0); // clean buffers forgive
+    ASSERT_TRUE(Next());     // buffer 63, the last one before the gap
+    EXPECT_FALSE(TheChirpSP.IsLocked());
+    EXPECT_EQ(LossMarker, -1);
+    Advance(1);
+    ASSERT_TRUE(Next());
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{"Receive frequency now 0.000 kHz", kLost,
+                                                    "Warning: Timing out of lock!"}));
+    EXPECT_EQ(ChirpForm->NextBuffer, 1);
+    EXPECT_FALSE(SlowDlg->Visible());
+}
+
+TEST_F(Capture, TheEighthLossInARowStopsCaptureAndShowsTheWarning) {
+    Advance(100);
+    ASSERT_TRUE(Next());
+    for (int loss = 2; loss <= 7; ++loss) {
+        Advance(1); // the buffer just queued fills at once: the ring is full again
+        ASSERT_TRUE(Next());
+        EXPECT_EQ(LossCount, loss);
+    }
+    EXPECT_FALSE(SlowDlg->Visible());
+    Advance(1);
+    ASSERT_TRUE(Next()); // the eighth
+    EXPECT_EQ(Count(kLost), 8);
+    EXPECT_TRUE(ChirpForm->Stopped);
+    EXPECT_TRUE(SlowDlg->Visible());
+    EXPECT_EQ(LossCount, 0);
+    EXPECT_EQ(LossMarker, -1);
+    // The reset handed every queued buffer back: each is unprepared and dropped, the ring index
+    // stays, and nothing is recorded until a restart.
+    nowUs += static_cast<std::uint64_t>(5 * kUsPerBuffer);
+    Drain();
+    EXPECT_EQ(ChirpForm->NextBuffer, 8);
+    EXPECT_EQ(Count(kLost), 8);
+    for (const WaveBuffer& b : ChirpForm->Buffers)
+        EXPECT_FALSE(b.Header.dwFlags & WHDR_INQUEUE);
+
+    // A restart queues the whole ring again from buffer 0.
+    EXPECT_TRUE(ChirpForm->StartCapture());
+    EXPECT_FALSE(ChirpForm->Stopped);
+    EXPECT_EQ(ChirpForm->NextBuffer, 0);
+    Advance(1);
+    ASSERT_TRUE(Next());
+    EXPECT_EQ(ChirpForm->NextBuffer, 1);
+    EXPECT_EQ(Count(kLost), 8);
+    EXPECT_EQ(MaxDoneBuffers, 64); // kept over the restart
+}
+
+TEST_F(Capture, SevenLossesThenACleanBufferThenALossGoesOn) {
+    Advance(100);
+    ASSERT_TRUE(Next());
+    for (int loss = 2; loss <= 7; ++loss) {
+        Advance(1);
+        ASSERT_TRUE(Next());
+    }
+    ASSERT_EQ(LossCount, 7);
+    ASSERT_TRUE(Next()); // buffer 7: buffer 6 is still queued
+    EXPECT_EQ(LossCount, 6);
+    Advance(2); // 6 and 7 fill
+    ASSERT_TRUE(Next());
+    EXPECT_EQ(LossCount, 7);
+    EXPECT_FALSE(ChirpForm->Stopped);
+    Advance(1);
+    ASSERT_TRUE(Next());
+    EXPECT_TRUE(ChirpForm->Stopped);
+    EXPECT_TRUE(SlowDlg->Visible());
+}
+
+TEST_F(Capture, ClosingStopsTheDeviceAndIgnoresWhatComesBack) {
+    Advance(3);
+    ASSERT_TRUE(Next());
+    ChirpForm->Close();
+    EXPECT_FALSE(ChirpForm->AudioOpen);
+    const auto lines = LogLines();
+    Drain(); // the buffers the reset returned: not even unprepared
+    EXPECT_EQ(LogLines(), lines);
+    int prepared = 0;
+    for (const WaveBuffer& b : ChirpForm->Buffers)
+        prepared += (b.Header.dwFlags & WHDR_PREPARED) != 0;
+    EXPECT_GT(prepared, 0);
+}
+
+class LostDevice : public ReceiverTest {};
+
+TEST_F(LostDevice, ADeviceThatDisappearsIsReportedAndTheProgramRunsOn) {
+    std::atomic<std::uint64_t> nowUs{0};
+    UseSilence(WavePacing::RealTime);
+    source->SetClock([&] { return nowUs.load(); });
+    CreateForms();
+    ChirpForm->Show();
+    // Two buffers fill and come back; the card goes before the window has handled them.
+    nowUs = static_cast<std::uint64_t>(std::ceil(2 * kUsPerBuffer));
+    for (int i = 0; i < 2000 && source->Position() < 2048; ++i)
+        usleep(1000);
+    ASSERT_GE(source->Position(), 2048u);
+    source->Vanish("the sound card was unplugged");
+    // The device has noticed once it refuses calls.
+    bool gone = false;
+    for (int i = 0; i < 2000 && !gone; ++i) {
+        gone = waveInStart(ChirpForm->hWaveIn) != MMSYSERR_NOERROR;
+        if (!gone) usleep(1000);
+    }
+    ASSERT_TRUE(gone);
+    ASSERT_TRUE(Pump([&] { return !dialogs->Messages().empty(); }));
+    const AnsiString first = dialogs->Messages()[0];
+    EXPECT_EQ(first.rfind("waveInAddBuffer: ", 0), 0u) << first;
+    EXPECT_NE(first.find("unplugged"), std::string::npos) << first;
+    Pump([&] { return dialogs->Messages().size() >= 2; });
+    EXPECT_EQ(dialogs->Messages().size(), 2u); // one for each buffer handed back
+    // Still running: the windows work and closing goes through.
+    DetectForm->AddLine("after the loss");
+    EXPECT_EQ(LogLines().back(), "after the loss");
+    ChirpForm->Close();
+    EXPECT_FALSE(ChirpForm->AudioOpen);
+}
+
+} // namespace
+} // namespace rx

@@ -1,0 +1,185 @@
+// A whole run on a synthesized signal: a GPS pulse per second on the right channel and its NMEA
+// sentences through a pseudo-terminal, a 300 s sounder on the left. The clock locks, and the
+// second sweep heard one period after the first is named from the sounder file.
+#include "ChDetU.h"
+#include "ChirpDPU.h"
+#include "ChirpGPSU.h"
+#include "posting.h"
+#include "receiver_harness.h"
+#include "registry.h"
+#include "synth.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <regex>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace rx {
+namespace {
+
+constexpr double kStartS = 12 * 3600 + 105.5; // 12:01:45.5, true time of the first frame
+constexpr double kChirpTimeS = 45.5;          // "Test Sounder Alpha" in the sounder file
+
+synth::Scene RunScene() {
+    synth::Scene s;
+    s.SampleRateHz = 11025;
+    s.StartS = kStartS;
+    s.DialKHz = 10000;
+    synth::Sounder alpha;
+    alpha.PeriodS = 300;
+    alpha.ChirpTimeMs = kChirpTimeS * 1000;
+    alpha.Amplitude = 0.3;
+    s.Sounders.push_back(alpha);
+    s.NoiseRms = 0.01;
+    s.Timing.Kind = synth::TimingKind::Pps;
+    s.Timing.Amplitude = 0.5;
+    s.Timing.PulseMs = 100;
+    return s;
+}
+
+class SynthRun : public ReceiverTest {
+protected:
+    void SetUp() override {
+        ReceiverTest::SetUp();
+        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        ASSERT_GE(master_, 0);
+        ASSERT_EQ(grantpt(master_), 0);
+        ASSERT_EQ(unlockpt(master_), 0);
+        char name[64];
+        ASSERT_EQ(ptsname_r(master_, name, sizeof name), 0);
+        // Held open before the GPS receiver takes the port, to see what waits in its input.
+        slave_ = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK);
+        ASSERT_GE(slave_, 0);
+        {
+            TRegistry reg;
+            ASSERT_TRUE(reg.OpenKey("\\Software\\Palvenor\\Ionarvo\\1.0", true));
+            reg.WriteInteger("Time Ref", 1);
+            reg.WriteString("GPS Port", name);
+            reg.WriteFloat("Rx Freq", 10000);
+        }
+        generator_ = std::make_unique<synth::Generator>(RunScene());
+        UseSignal(
+            [this](std::uint64_t first, std::int16_t* out, std::size_t frames, unsigned) {
+                EXPECT_EQ(first, static_cast<std::uint64_t>(generator_->FramesDone()));
+                generator_->Next(out, static_cast<int>(frames));
+            },
+            WavePacing::Lossless);
+        CreateForms();
+        SetMessagePoster({}); // the run hands the buffers over itself, to keep NMEA in step
+    }
+    void TearDown() override {
+        vcl::InstallMessageDelivery();
+        ReceiverTest::TearDown();
+        if (slave_ >= 0) close(slave_);
+        if (master_ >= 0) close(master_);
+    }
+
+    // The GPS receiver's sentence for true second s, as it sends it during that second.
+    void SendRMC(long s) {
+        const long day = s % 86400;
+        char line[96];
+        std::snprintf(line, sizeof line,
+                      "$GPRMC,%02ld%02ld%02ld,A,5130.000,N,00007.000,W,0.0,0.0,170324,,*00\r\n",
+                      day / 3600, day / 60 % 60, day % 60);
+        const int length = static_cast<int>(std::strlen(line));
+        ASSERT_EQ(write(master_, line, length), length);
+        // The terminal passes the bytes on in the background; the next poll must find them,
+        // however fast the buffers go by.
+        int waiting = 0;
+        for (int i = 0; i < 2000; ++i) {
+            ASSERT_EQ(ioctl(slave_, FIONREAD, &waiting), 0);
+            if (waiting >= length) break;
+            usleep(1000);
+        }
+        ASSERT_GE(waiting, length);
+    }
+
+    // Hands buffers to the main window until done() or the audio reaches maxS seconds,
+    // writing each second's sentence 0.3 s after its pulse and the millisecond counter along.
+    void Run(double maxS, const std::function<bool()>& done) {
+        long nextSentence = static_cast<long>(kStartS) + 1;
+        for (std::uint64_t buffers = 0; buffers * 1024 < maxS * 11025; ++buffers) {
+            HWND hwnd;
+            TMessage msg;
+            ASSERT_TRUE(GetPostedMessage(hwnd, msg, 5000));
+            ChirpForm->Dispatch(&msg);
+            const double frames = static_cast<double>((buffers + 1) * 1024);
+            tick = 1000 + static_cast<std::uint32_t>(frames * 1000 / 11025);
+            while (nextSentence + 0.3 <= kStartS + frames / 11025)
+                SendRMC(nextSentence++);
+            if (done()) return;
+        }
+    }
+
+    int master_ = -1;
+    int slave_ = -1;
+    std::unique_ptr<synth::Generator> generator_;
+};
+
+TEST_F(SynthRun, TheClockLocksAndAKnownSounderIsNamed) {
+    const fs::path logFile = dir / "run.txt";
+    dialogs->AnswerSave(logFile.string());
+    DetectForm->LogToFileItem->Click();
+    ASSERT_TRUE(DetectForm->LogToFileItem->Checked());
+    ChirpForm->Show();
+    EXPECT_TRUE(dialogs->Messages().empty()) << dialogs->LastMessage();
+
+    const std::regex tail(
+        R"((\d\d):(\d\d):(\d\d)  (\d{5}\.\d{4})  (\d\d\.\d) 300 (\d+\.\d{4}) (.*))");
+    Run(400, [&] {
+        const auto lines = LogLines();
+        return !lines.empty() && std::regex_match(lines.back(), tail);
+    });
+    const auto lines = LogLines();
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "Receive frequency now 10000.000 kHz");
+    EXPECT_EQ(lines[1], "Warning: Timing out of lock!");
+    EXPECT_EQ(lines[2], "Timing now locked");
+    EXPECT_EQ(ChirpForm->GPSValLbl->Caption(), "GPS Valid");
+    EXPECT_TRUE(ChirpForm->LockLabel->Enabled());
+
+    // Heard at the pass of the dial frequency, 100 s after the sweep began.
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(lines.back(), m, tail)) << lines.back();
+    const double sweepStart = 12 * 3600 + 7 * 60 + 25.5 - 100; // 12:05:45.5
+    EXPECT_EQ(m[1].str() + ":" + m[2].str() + ":" + m[3].str(), "12:07:25");
+    EXPECT_NEAR(std::stod(m[4].str()), sweepStart, 0.005);
+    EXPECT_NEAR(std::stod(m[6].str()), kChirpTimeS, 0.005);
+    EXPECT_EQ(m[7].str(), "Test Sounder Alpha");
+    // The first sweep after the lock gave a line of three fields.
+    const std::regex plain(R"(12:02:25  43245\.\d{4}  \d\d\.\d)");
+    int plainLines = 0;
+    for (const auto& l : lines)
+        plainLines += std::regex_match(l, plain);
+    EXPECT_EQ(plainLines, 1);
+    EXPECT_EQ(TheChirpData.StatCount(), 1);
+
+    // The log file holds the same lines from its start on.
+    const std::string file = Slurp(logFile);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        EXPECT_NE(file.find(lines[i] + "\r\n"), std::string::npos) << lines[i];
+    EXPECT_EQ(file.rfind("Logging started at 17/03/2024 09:05:07 UTC (Computer clock)\r\n"
+                         "Receive frequency 10000 kHz\r\nTiming is out of lock\r\n",
+                         0),
+              0u);
+
+    // Closing while locked stores the measured sample rate for the machine.
+    ChirpForm->Close();
+    TRegistry reg;
+    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Palvenor\\Ionarvo\\1.0", false));
+    EXPECT_NEAR(reg.ReadFloat("Sample Rate"), 11025, 0.5);
+
+    // The program ended while logging: the file ends with the last line, without a closing one.
+    DestroyForms();
+    const std::string ended = Slurp(logFile);
+    const std::string last = lines.back() + "\r\n";
+    ASSERT_GE(ended.size(), last.size());
+    EXPECT_EQ(ended.substr(ended.size() - last.size()), last);
+    EXPECT_EQ(ended.find("Logging stopped"), std::string::npos);
+}
+
+} // namespace
+} // namespace rx

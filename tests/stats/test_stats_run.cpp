@@ -1,0 +1,229 @@
+// The statistics window in a whole run: the nine windows made as at start-up, a GPS pulse per
+// second on the right channel with its NMEA sentences through a pseudo-terminal, and two sounders
+// on the left: a 300-s one whose second sweep is not heard, and a 600-s one. The window is opened
+// from the main window's menu, follows the rows as they are made, updated and merged, saves the
+// table and clears it.
+#include "ChStatsU.h"
+#include "ChirpDPU.h"
+#include "ChirpSPU.h"
+#include "posting.h"
+#include "receiver_harness.h"
+#include "registry.h"
+#include "synth.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace rx {
+namespace {
+
+constexpr double kStartS = 12 * 3600 + 105.5; // 12:01:45.5, true time of the first frame
+constexpr double kAlphaS = 45.5;              // chirptime of the 300-s sounder, s
+constexpr double kBravoS = 123.25;            // chirptime of the 600-s sounder, s
+// The 300-s sounder's sweeps heard: the one of 12:00:45.5, then from 12:10:45.5 on, so its first
+// row is one of 600 s, folded into a 300-s row at the sweep of 12:15:45.5.
+constexpr double kAlphaFirstSweepS = 12 * 3600 + 45.5;
+constexpr double kAlphaResumesS = 12 * 3600 + 10 * 60 + 45.5;
+
+synth::Scene RunScene() {
+    synth::Scene s;
+    s.SampleRateHz = 11025;
+    s.StartS = kStartS;
+    s.DialKHz = 10000;
+    synth::Sounder alpha;
+    alpha.PeriodS = 300;
+    alpha.ChirpTimeMs = kAlphaS * 1000;
+    alpha.FromS = kAlphaFirstSweepS - 1;
+    alpha.ToS = kAlphaFirstSweepS + 1;
+    synth::Sounder alphaAgain = alpha;
+    alphaAgain.FromS = kAlphaResumesS - 1;
+    alphaAgain.ToS = 1e300;
+    synth::Sounder bravo;
+    bravo.PeriodS = 600;
+    bravo.ChirpTimeMs = kBravoS * 1000;
+    s.Sounders = {alpha, alphaAgain, bravo};
+    s.NoiseRms = 0.01;
+    s.Timing.Kind = synth::TimingKind::Pps;
+    s.Timing.Amplitude = 0.5;
+    s.Timing.PulseMs = 100;
+    return s;
+}
+
+class StatsRun : public ReceiverTest {
+protected:
+    void SetUp() override {
+        ReceiverTest::SetUp();
+        oldSeparator_ = DecimalSeparator;
+        DecimalSeparator = '.';
+        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        ASSERT_GE(master_, 0);
+        ASSERT_EQ(grantpt(master_), 0);
+        ASSERT_EQ(unlockpt(master_), 0);
+        char name[64];
+        ASSERT_EQ(ptsname_r(master_, name, sizeof name), 0);
+        // A second opening of the port, only to see when written bytes have reached it.
+        watch_ = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK);
+        ASSERT_GE(watch_, 0);
+        {
+            TRegistry reg;
+            ASSERT_TRUE(reg.OpenKey("\\Software\\Palvenor\\Ionarvo\\1.0", true));
+            reg.WriteInteger("Time Ref", 1);
+            reg.WriteString("GPS Port", name);
+            reg.WriteFloat("Rx Freq", 10000);
+            reg.WriteString("Station Name", "G4XYZ Rx 2");
+        }
+        generator_ = std::make_unique<synth::Generator>(RunScene());
+        UseSignal([this](std::uint64_t, std::int16_t* out, std::size_t frames,
+                         unsigned) { generator_->Next(out, static_cast<int>(frames)); },
+                  WavePacing::Lossless);
+        CreateForms();
+        SetMessagePoster({}); // the run hands the buffers over itself, to keep NMEA in step
+        ChirpForm->Show();
+    }
+    void TearDown() override {
+        vcl::InstallMessageDelivery();
+        ReceiverTest::TearDown();
+        if (watch_ >= 0) close(watch_);
+        if (master_ >= 0) close(master_);
+        DecimalSeparator = oldSeparator_;
+    }
+
+    // The GPS receiver's sentence for true second s, as it sends it during that second. The
+    // terminal passes written bytes on in the background, while the run goes through many
+    // seconds of audio in a millisecond: the sentence is waited for until the port can read it,
+    // so that it arrives in the buffer it belongs to.
+    void SendRMC(long s) {
+        const long day = s % 86400;
+        char line[96];
+        std::snprintf(line, sizeof line,
+                      "$GPRMC,%02ld%02ld%02ld,A,5130.000,N,00007.000,W,0.0,0.0,170324,,*00\r\n",
+                      day / 3600, day / 60 % 60, day % 60);
+        const int length = static_cast<int>(std::strlen(line));
+        int before = 0;
+        ASSERT_EQ(ioctl(watch_, FIONREAD, &before), 0);
+        ASSERT_EQ(write(master_, line, static_cast<std::size_t>(length)), length);
+        int queued = before;
+        for (int tries = 0; queued < before + length && tries < 100000; ++tries) {
+            pollfd p{watch_, POLLIN, 0};
+            poll(&p, 1, 1);
+            ASSERT_EQ(ioctl(watch_, FIONREAD, &queued), 0);
+        }
+        ASSERT_GE(queued, before + length) << "the sentence never reached the port";
+    }
+
+    // Hands buffers to the main window until done() or the audio reaches untilS (true time),
+    // writing each second's sentence 0.3 s after its pulse and the millisecond counter along.
+    bool RunUntil(double untilS, const std::function<bool()>& done) {
+        while (true) {
+            const double now = kStartS + static_cast<double>(buffers_ * 1024) / 11025;
+            if (now >= untilS) return false;
+            HWND hwnd;
+            TMessage msg;
+            if (!GetPostedMessage(hwnd, msg, 5000)) return false;
+            ChirpForm->Dispatch(&msg);
+            ++buffers_;
+            const double frames = static_cast<double>(buffers_ * 1024);
+            tick = 1000 + static_cast<std::uint32_t>(frames * 1000 / 11025);
+            while (nextSentence_ + 0.3 <= kStartS + frames / 11025)
+                SendRMC(nextSentence_++);
+            if (done()) return true;
+        }
+    }
+
+    static std::vector<std::string> Row(int row) {
+        std::vector<std::string> cells;
+        for (int c = 0; c < 5; ++c)
+            cells.push_back(StatsForm->StatsGrid->Cells(c, row));
+        return cells;
+    }
+    // A row's cells with the measured chirptime checked apart: within 5 ms of seconds.
+    static void ExpectRow(int row, const std::vector<std::string>& cells, double seconds) {
+        std::vector<std::string> shown = Row(row);
+        EXPECT_NEAR(std::stod(shown[1]), seconds, 0.005) << "row " << row;
+        EXPECT_EQ(shown[1].size(), shown[1].find('.') + 6) << shown[1]; // five decimals
+        shown[1] = "*";
+        EXPECT_EQ(shown, cells) << "row " << row;
+    }
+    static std::function<bool()> CountIs(int row, const char* count) {
+        return [row, count] {
+            return StatsForm->StatsGrid->RowCount() > row &&
+                   StatsForm->StatsGrid->Cells(4, row) == count;
+        };
+    }
+
+    int master_ = -1;
+    int watch_ = -1;
+    std::unique_ptr<synth::Generator> generator_;
+    std::uint64_t buffers_ = 0;
+    long nextSentence_ = static_cast<long>(kStartS) + 1;
+    char oldSeparator_ = '.';
+};
+
+TEST_F(StatsRun, FollowsTheDetectionsSavesAndClears) {
+    ChirpForm->Statistics1->Click();
+    EXPECT_TRUE(StatsForm->Visible());
+    TStringGrid* g = StatsForm->StatsGrid;
+    constexpr double kEnd = 12 * 3600 + 30 * 60;
+
+    // 12:12:25: the 300-s sounder heard 600 s after the first sweep makes a 600-s row.
+    ASSERT_TRUE(RunUntil(kEnd, CountIs(1, "2")));
+    EXPECT_EQ(g->RowCount(), 2);
+    ExpectRow(1, {"600", "*", "12:02", "12:12", "2"}, kAlphaS);
+
+    // 12:13:43: the 600-s sounder's second sweep appends its row below.
+    ASSERT_TRUE(RunUntil(kEnd, CountIs(2, "2")));
+    EXPECT_EQ(g->RowCount(), 3);
+    ExpectRow(1, {"600", "*", "12:02", "12:12", "2"}, kAlphaS);
+    ExpectRow(2, {"600", "*", "12:03", "12:13", "2"}, kBravoS);
+
+    // 12:17:25: a sweep 300 s after the last one folds the 600-s row into a new 300-s row at the
+    // end; the other row moves up.
+    ASSERT_TRUE(RunUntil(kEnd, CountIs(2, "3")));
+    EXPECT_EQ(g->RowCount(), 3);
+    EXPECT_EQ(TheChirpData.StatCount(), 2);
+    ExpectRow(1, {"600", "*", "12:03", "12:13", "2"}, kBravoS);
+    ExpectRow(2, {"300", "*", "12:02", "12:17", "3"}, kAlphaS);
+
+    // 12:22:25: the 300-s row is updated in place.
+    ASSERT_TRUE(RunUntil(kEnd, CountIs(2, "4")));
+    ExpectRow(1, {"600", "*", "12:03", "12:13", "2"}, kBravoS);
+    ExpectRow(2, {"300", "*", "12:02", "12:22", "4"}, kAlphaS);
+
+    // Saved through the menu: the header and the rows as shown.
+    const fs::path file = dir / "stats.txt";
+    dialogs->AnswerSave(file.string());
+    StatsForm->SaveAsItem->Click();
+    char gpsClock[16];
+    std::snprintf(gpsClock, sizeof gpsClock, "%02d:%02d:%02d", TheChirpSP.GetHours(),
+                  TheChirpSP.GetMinutes(), TheChirpSP.GetSeconds());
+    EXPECT_EQ(std::string(gpsClock).substr(0, 5), "12:22");
+    auto rowLine = [](int row) {
+        const auto cells = Row(row);
+        return cells[0] + "  " + cells[1] + "  " + cells[2] + "  " + cells[3] + "  " + cells[4] +
+               "\r\n";
+    };
+    EXPECT_EQ(Slurp(file), "Chirp Beacons G4XYZ Rx 2 Statistics\r\n"
+                           "Start (computer clock UTC): 17/03/2024 09:05:07\r\n"
+                           "End (computer clock UTC): 17/03/2024 09:05:07\r\n"
+                           "End (GPS clock UTC): " +
+                               std::string(gpsClock) +
+                               "\r\n"
+                               "Frequency 10000.000 kHz\r\n" +
+                               rowLine(1) + rowLine(2));
+
+    // Cleared: the table starts again, and the history heard before the clear still counts.
+    StatsForm->ClearTable1->Click();
+    EXPECT_EQ(g->RowCount(), 2);
+    EXPECT_EQ(Row(1), (std::vector<std::string>(5, "")));
+    ASSERT_TRUE(RunUntil(kEnd, CountIs(1, "2")));
+    EXPECT_EQ(g->RowCount(), 2);
+    ExpectRow(1, {"600", "*", "12:13", "12:23", "2"}, kBravoS);
+    EXPECT_TRUE(dialogs->Messages().empty()) << dialogs->LastMessage();
+}
+
+} // namespace
+} // namespace rx
