@@ -112,3 +112,11 @@ void TComboBox::SetText(const AnsiString& text) {
         SetItemIndex(items_->IndexOf(text));
     }
 }
+
+void TComboBox::ApplyColor() {
+    TWinControl::ApplyColor();
+    // The edit field and the list show the control's colour.
+    QPalette pal = Widget()->palette();
+    pal.setColor(QPalette::Base, vcl::ToQColor(EffectiveColor()));
+    Widget()->setPalette(pal);
+}

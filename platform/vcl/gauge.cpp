@@ -21,8 +21,10 @@ protected:
             r.adjust(1, 1, -1, -1);
         }
         p.fillRect(r, vcl::ToQColor(owner_->BackColor()));
-        const int range = owner_->MaxValue() - owner_->MinValue();
-        const double share = range > 0 ? double(owner_->Progress() - owner_->MinValue()) / range : 0.0;
+        // In double: the range of two ints may not fit in one.
+        const double range = double(owner_->MaxValue()) - owner_->MinValue();
+        const double share =
+            range > 0 ? (double(owner_->Progress()) - owner_->MinValue()) / range : 0.0;
         QRect bar = r;
         if (owner_->Kind() == gkVerticalBar) {
             const int h = static_cast<int>(r.height() * share);

@@ -104,5 +104,9 @@ void TLabel::AdjustSize() {
         if (wordWrap_) s.setWidth(Width());
         break;
     }
-    if (s != l->size()) TControl::SetBounds(Left(), Top(), s.width(), s.height());
+    // A right-justified label keeps its right edge as its text changes, the others their left.
+    const int left = Align() == alNone && alignment_ == taRightJustify && !wordWrap_
+                         ? Left() + Width() - s.width()
+                         : Left();
+    if (s != l->size() || left != Left()) TControl::SetBounds(left, Top(), s.width(), s.height());
 }

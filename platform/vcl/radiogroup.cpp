@@ -6,8 +6,25 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 
 #include <algorithm>
+
+namespace {
+
+class RadioGroupBox : public QGroupBox {
+public:
+    // The area inside the frame and below the caption, as the style draws them.
+    QRect Contents() const {
+        QStyleOptionGroupBox option;
+        initStyleOption(&option);
+        return style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxContents,
+                                       this);
+    }
+};
+
+} // namespace
 
 class TRadioGroupStrings : public TStrings {
 public:
@@ -24,7 +41,7 @@ private:
 };
 
 TRadioGroup::TRadioGroup(TComponent* AOwner)
-    : TWinControl(AOwner, new QGroupBox), items_(std::make_unique<TRadioGroupStrings>(this)) {
+    : TWinControl(AOwner, new RadioGroupBox), items_(std::make_unique<TRadioGroupStrings>(this)) {
     SetParentColor(true);
     SetBounds(Left(), Top(), 185, 105);
     ApplyFont();
@@ -66,11 +83,14 @@ void TRadioGroup::RebuildButtons() {
 
 void TRadioGroup::LayoutButtons() {
     if (buttons_.empty()) return;
-    // As the class library spreads them: evenly over the space under the caption.
-    const int top = QFontMetrics(Widget()->font()).height() + 2;
+    // As the class library spreads them: evenly over the space inside the frame, under the
+    // caption.
+    const QRect inside = static_cast<RadioGroupBox*>(Widget())->Contents();
+    const int top = std::max(inside.top(), QFontMetrics(Widget()->font()).height() / 2);
+    const int bottom = std::min(inside.bottom() + 1, Height() - 2);
     const int n = static_cast<int>(buttons_.size());
     const int rows = (n + columns_ - 1) / columns_;
-    const int rowHeight = std::max(1, (Height() - top - 4) / rows);
+    const int rowHeight = std::max(1, (bottom - top) / rows);
     const int colWidth = std::max(1, (Width() - 16) / columns_);
     for (int i = 0; i < n; ++i) {
         const int col = i / rows, row = i % rows;

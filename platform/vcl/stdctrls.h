@@ -8,8 +8,9 @@
 
 enum TTextLayout { tlTop, tlCenter, tlBottom };
 
-// A caption. AutoSize (on by default) fits the label to its text; an aligned label keeps the
-// width (alTop, alBottom) or height (alLeft, alRight) its alignment gives. A label shows its
+// A caption. AutoSize (on by default) fits the label to its text, keeping its left edge (its
+// right edge when right-justified); an aligned label keeps the width (alTop, alBottom) or height
+// (alLeft, alRight) its alignment gives. A label shows its
 // parent's colour until its own Color is set (unless Transparent). A disabled label shows
 // greyed, whatever its font colour.
 class TLabel : public TControl {
@@ -124,6 +125,9 @@ public:
 
     TNotifyEvent OnChange; // the text changed by the user
     TNotifyEvent OnClick;  // an entry was chosen from the list
+
+protected:
+    void ApplyColor() override;
 
 private:
     friend class TComboBoxStrings;

@@ -18,6 +18,10 @@
 #include <QTextDocument>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
+#include <string>
+
 namespace {
 
 class VclControls : public ::testing::Test {
@@ -346,6 +350,141 @@ TEST_F(VclControls, FontsAreSubstitutedAndPassedDown) {
     EXPECT_TRUE(other->Widget()->font().bold());
     other->SetCaption("Ionarvo");
     EXPECT_GT(other->Width(), 20); // sized to its text
+}
+
+TEST_F(VclControls, AutoSizedLabelsKeepTheEdgeTheirTextIsAlignedTo) {
+    auto* left = new TLabel(form);
+    left->SetBounds(100, 10, 80, 13);
+    left->SetCaption("11025.000");
+    const int leftEdge = left->Left();
+    left->SetCaption("9.5");
+    EXPECT_EQ(left->Left(), leftEdge);
+
+    auto* right = new TLabel(form);
+    right->SetAlignment(taRightJustify);
+    right->SetBounds(100, 30, 80, 13);
+    right->SetCaption("11025.000");
+    EXPECT_EQ(right->BoundsRect().Right, 180);
+    right->SetCaption("9.5");
+    EXPECT_EQ(right->BoundsRect().Right, 180);
+    EXPECT_LT(right->Width(), 40);
+}
+
+// One of each control, with the point of its grabbed picture where its own colour shows (none
+// for controls whose colour is their parent's or their brush's).
+struct ControlCase {
+    const char* name;
+    std::function<TControl*(TForm*)> make;
+    bool showsColor;
+};
+
+const ControlCase kEveryControl[] = {
+    {"TLabel",
+     [](TForm* f) {
+         auto* c = new TLabel(f);
+         c->SetAutoSize(false);
+         return c;
+     },
+     true},
+    {"TEdit", [](TForm* f) { return new TEdit(f); }, true},
+    {"TButton", [](TForm* f) { return new TButton(f); }, true},
+    {"TCheckBox", [](TForm* f) { return new TCheckBox(f); }, true},
+    {"TComboBox", [](TForm* f) { return new TComboBox(f); }, true},
+    {"TRadioGroup", [](TForm* f) { return new TRadioGroup(f); }, true},
+    {"TGroupBox", [](TForm* f) { return new TGroupBox(f); }, true},
+    {"TListBox", [](TForm* f) { return new TListBox(f); }, true},
+    {"TMemo", [](TForm* f) { return new TMemo(f); }, true},
+    {"TPanel", [](TForm* f) { return new TPanel(f); }, true},
+    {"TShape", [](TForm* f) { return new TShape(f); }, false},
+    {"TTrackBar", [](TForm* f) { return new TTrackBar(f); }, true},
+    {"TStringGrid",
+     [](TForm* f) {
+         auto* c = new TStringGrid(f);
+         c->SetRowCount(2);
+         return c;
+     },
+     true},
+    {"TImage", [](TForm* f) { return new TImage(f); }, false},
+    {"TCSpinEdit", [](TForm* f) { return new TCSpinEdit(f); }, true},
+    {"TCGauge", [](TForm* f) { return new TCGauge(f); }, false},
+};
+
+// Close to yellow, allowing for the shading of the style's bevels and gradients.
+bool Yellowish(const QColor& c) {
+    return c.red() > 200 && c.green() > 200 && c.blue() < 80;
+}
+
+TEST_F(VclControls, EveryControlTakesEnabledVisibleColourAndFont) {
+    form->Show();
+    for (const ControlCase& k : kEveryControl) {
+        SCOPED_TRACE(k.name);
+        TControl* c = k.make(form);
+        c->SetBounds(10, 10, 120, 90);
+        QWidget* w = c->Widget();
+        EXPECT_TRUE(w->isVisible());
+        c->SetEnabled(false);
+        EXPECT_FALSE(c->Enabled());
+        EXPECT_FALSE(w->isEnabled());
+        c->SetEnabled(true);
+        EXPECT_TRUE(w->isEnabled());
+        c->SetVisible(false);
+        EXPECT_FALSE(w->isVisible());
+        c->SetVisible(true);
+        EXPECT_TRUE(w->isVisible());
+
+        c->Font()->SetName("Courier New");
+        c->Font()->SetHeight(-15);
+        c->Font()->SetColor(clRed);
+        EXPECT_EQ(w->font().family(), "Liberation Mono");
+        EXPECT_EQ(w->font().pixelSize(), 15);
+        EXPECT_EQ(w->palette().color(QPalette::WindowText), QColor(Qt::red));
+        EXPECT_EQ(w->palette().color(QPalette::Text), QColor(Qt::red));
+
+        if (k.showsColor) {
+            c->SetColor(clYellow);
+            EXPECT_EQ(c->Color(), clYellow);
+            // Away from the text, the frame and the arrows.
+            const QImage shot = w->grab().toImage();
+            const QColor seen = shot.pixelColor(shot.width() / 2, shot.height() * 3 / 4);
+            EXPECT_TRUE(Yellowish(seen)) << seen.name().toStdString();
+        }
+        delete c;
+    }
+}
+
+TEST_F(VclControls, EditTakesTheFocusAndKeepsIt) {
+    auto* a = new TEdit(form);
+    auto* b = new TEdit(form);
+    b->SetTop(30);
+    form->Show();
+    a->SetFocus();
+    EXPECT_TRUE(a->Focused());
+    b->SetFocus();
+    EXPECT_TRUE(b->Focused());
+    EXPECT_FALSE(a->Focused());
+    EXPECT_TRUE(a->CanFocus());
+    a->SetEnabled(false);
+    EXPECT_FALSE(a->CanFocus());
+}
+
+TEST_F(VclControls, ImageReportsTheMouseInItsPixels) {
+    auto* image = new TImage(form);
+    image->SetLeft(20);
+    image->SetTop(30);
+    image->SetAutoSize(true);
+    image->Picture()->Bitmap()->SetSize(200, 100);
+    std::vector<std::pair<int, int>> seen;
+    image->OnMouseMove = [&](TObject* sender, TShiftState, int X, int Y) {
+        EXPECT_EQ(sender, image);
+        seen.emplace_back(X, Y);
+    };
+    form->Show();
+    // No button held: moving over the picture is enough.
+    QTest::mouseMove(image->Widget(), QPoint(150, 40));
+    QTest::mouseMove(image->Widget(), QPoint(3, 97));
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen[seen.size() - 2], std::make_pair(150, 40));
+    EXPECT_EQ(seen.back(), std::make_pair(3, 97));
 }
 
 } // namespace

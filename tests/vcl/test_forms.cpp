@@ -5,14 +5,18 @@
 #include "vcl.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace {
@@ -214,6 +218,33 @@ TEST_F(VclForms, FixedBorderAndMenuKeepTheClientSize) {
     EXPECT_EQ(form.Top(), 0);
 }
 
+TEST_F(VclForms, BorderStylesDecideResizingAndTheTitleBarButtons) {
+    const struct {
+        TFormBorderStyle style;
+        TBorderIcons icons;
+        bool resizable, minimize, maximize;
+    } cases[] = {
+        {bsSizeable, TBorderIcons{biSystemMenu, biMinimize, biMaximize}, true, true, true},
+        {bsSingle, TBorderIcons{biSystemMenu, biMinimize}, false, true, false},
+        {bsDialog, TBorderIcons{biSystemMenu, biMinimize, biMaximize}, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.style);
+        TForm form(nullptr);
+        form.SetBorderStyle(c.style);
+        form.SetBorderIcons(c.icons);
+        form.SetClientWidth(300);
+        form.SetClientHeight(120);
+        QWidget* w = form.Widget();
+        EXPECT_EQ(w->minimumSize() != w->maximumSize(), c.resizable);
+        EXPECT_EQ(w->windowFlags().testFlag(Qt::WindowMinimizeButtonHint), c.minimize);
+        EXPECT_EQ(w->windowFlags().testFlag(Qt::WindowMaximizeButtonHint), c.maximize);
+        EXPECT_TRUE(w->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+        EXPECT_EQ(form.ClientWidth(), 300);
+        EXPECT_EQ(form.ClientHeight(), 120);
+    }
+}
+
 TEST_F(VclForms, AlignedPanelsShareTheClientArea) {
     TForm form(nullptr);
     form.SetClientWidth(519);
@@ -239,6 +270,30 @@ TEST_F(VclForms, AlignedPanelsShareTheClientArea) {
     EXPECT_EQ(bottom->Top(), 300 - 35);
     right->SetVisible(false);
     EXPECT_EQ(fill->Width(), 519);
+}
+
+TEST_F(VclForms, ScreenCentreAndExplicitPositionsHoldWhenShown) {
+    TForm centred(nullptr);
+    centred.SetBorderStyle(bsDialog);
+    centred.SetPosition(poScreenCenter);
+    centred.SetClientWidth(200);
+    centred.SetClientHeight(100);
+    centred.Show();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(centred.Left(), area.left() + (area.width() - centred.Width()) / 2);
+    EXPECT_EQ(centred.Top(), area.top() + (area.height() - centred.Height()) / 2);
+    // Shown again after hiding, it stays where it was.
+    centred.SetLeft(5);
+    centred.Hide();
+    centred.Show();
+    EXPECT_EQ(centred.Left(), 5);
+
+    TForm corner(nullptr);
+    corner.SetLeft(0);
+    corner.SetTop(0);
+    corner.Show();
+    EXPECT_EQ(corner.Left(), 0);
+    EXPECT_EQ(corner.Top(), 0);
 }
 
 TEST_F(VclForms, AHandlerThatRaisesShowsItsMessageAndTheFormGoesOn) {
@@ -279,6 +334,33 @@ TEST_F(VclForms, AProgramEndsCleanlyWithItsFormsDestroyedAtExit) {
 
 TEST_F(VclForms, ApplicationKeepsTheCNumericLocale) {
     EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+}
+
+// Runs the locale check program under LC_ALL=locale and returns its one line.
+std::string LocaleCheck(const std::string& locpath, const std::string& locale) {
+    const std::string command = "LOCPATH='" + locpath + "' LC_ALL=" + locale +
+                                " QT_QPA_PLATFORM=offscreen timeout 60 " + VCL_LOCALE_CHECK;
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char line[128];
+        while (std::fgets(line, sizeof line, p))
+            out += line;
+        pclose(p);
+    }
+    return out;
+}
+
+TEST_F(VclForms, DecimalSeparatorComesFromTheUsersLocaleAndTheCLibraryKeepsItsPoint) {
+    // A German locale of our own, so that the test does not depend on the installed ones.
+    const std::string locpath = std::string(IONARVO_BUILD_DIR) + "/vcl_locales";
+    // Made aside and moved into place: an interrupted run leaves no half-made locale.
+    const std::string target = "'" + locpath + "/de_DE.UTF-8'";
+    const std::string make = "mkdir -p '" + locpath + "' && (test -d " + target +
+                             " || (localedef -i de_DE -f UTF-8 " + target + ".$$ && mv " + target +
+                             ".$$ " + target + ")) >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0) GTEST_SKIP() << "localedef cannot make de_DE.UTF-8";
+    EXPECT_EQ(LocaleCheck(locpath, "de_DE.UTF-8"), ",|1.5|1,5|ok\n");
+    EXPECT_EQ(LocaleCheck(locpath, "C"), ".|1.5|1.5|ok\n");
 }
 
 } // namespace

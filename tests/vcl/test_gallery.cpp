@@ -240,6 +240,17 @@ TEST_F(VclGallery, RendersEveryControlToPng) {
     EXPECT_EQ(at(450, 37), QColor(255, 0, 255));
     EXPECT_EQ(at(530, 37), QColor(Qt::white)); // beyond 40 of 64
     EXPECT_EQ(at(550, 150), QColor(Qt::white));
+    // The gauge shows no text: only bar and background inside its frame.
+    int other = 0;
+    for (int y = 29; y < 45; ++y)
+        for (int x = 441; x < 539; ++x)
+            other += at(x, y) != QColor(255, 0, 255) && at(x, y) != QColor(Qt::white);
+    EXPECT_EQ(other, 0);
+    // The status panel: raised outside, lowered inside (shadow above, light below).
+    const QColor shadow(0xA0, 0xA0, 0xA0);
+    EXPECT_EQ(at(100, 420 - 35 + 1), shadow);
+    EXPECT_EQ(at(100, 420 - 2), QColor(Qt::white));
+    EXPECT_EQ(at(100, 420 - 1), shadow);
     // The form's own painting: the red grid below the controls.
     EXPECT_EQ(at(500, 360), QColor(Qt::red));
     // The waterfall picture, at its own size.

@@ -3,6 +3,7 @@
 #include "form_render.h"
 #include "vcl.h"
 
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -121,6 +122,16 @@ TEST_F(VclGraphics, SavedBitmapIsAStandard24BitBmpWithTheSamePixels) {
             EXPECT_EQ(RGB(b[at + 2], b[at + 1], b[at]), c->Pixels(x, y)) << x << "," << y;
         }
     EXPECT_EQ(b[54 + 21], 0); // padding
+
+    // Another reader sees the same picture.
+    const QImage back(QString::fromStdString(path));
+    ASSERT_FALSE(back.isNull());
+    ASSERT_EQ(back.size(), QSize(7, 3));
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 7; ++x) {
+            const QRgb p = back.pixel(x, y);
+            EXPECT_EQ(RGB(qRed(p), qGreen(p), qBlue(p)), c->Pixels(x, y)) << x << "," << y;
+        }
 }
 
 TEST_F(VclGraphics, SavingWhereNoFileCanBeMadeRaises) {
