@@ -1,0 +1,34 @@
+# The delay meter: its measurement (no class library, testable on its own), its window and the
+# program Lagmeter.
+add_library(delaymeter_measure STATIC LagMeasure.cpp)
+target_include_directories(delaymeter_measure PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(delaymeter_measure PUBLIC vcl_base)
+set_source_files_properties(LagMeasure.cpp PROPERTIES COMPILE_OPTIONS "${IONARVO_DSP_FLAGS}")
+
+if(NOT TARGET platform_vcl OR NOT TARGET show_wave_error
+   OR NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/LagmeterU.cpp)
+  return()
+endif()
+
+add_library(delaymeter_core STATIC LagmeterU.cpp)
+target_include_directories(delaymeter_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(delaymeter_core PUBLIC delaymeter_measure show_wave_error platform_vcl
+                      platform_win32)
+
+if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
+  return()
+endif()
+
+add_executable(Lagmeter main.cpp)
+target_link_libraries(Lagmeter PRIVATE delaymeter_core)
+
+# The help page goes into help/ beside the program, where the help command looks for it.
+set(LAGMETER_HELP_PAGE ${CMAKE_SOURCE_DIR}/help/Lgmhelp.html)
+set(LAGMETER_HELP_COPY ${CMAKE_CURRENT_BINARY_DIR}/help/Lgmhelp.html)
+add_custom_command(OUTPUT ${LAGMETER_HELP_COPY}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/help
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${LAGMETER_HELP_PAGE} ${LAGMETER_HELP_COPY}
+  DEPENDS ${LAGMETER_HELP_PAGE}
+  COMMENT "Help page Lgmhelp.html")
+add_custom_target(lagmeter_help DEPENDS ${LAGMETER_HELP_COPY})
+add_dependencies(Lagmeter lagmeter_help)
