@@ -47,6 +47,10 @@ QFont ToQFont(const TFont& font) {
     f.setUnderline(font.Style().Contains(fsUnderline));
     f.setStrikeOut(font.Style().Contains(fsStrikeOut));
     f.setStyleStrategy(QFont::PreferMatch);
+    // The dialog fonts are narrower than Liberation Sans (Arial's metrics): drawn 10 % narrower,
+    // texts fill the widths the windows were laid out for.
+    const AnsiString n = LowerCase(font.Name());
+    if (n == "ms sans serif" || n == "ms shell dlg" || n == "tahoma") f.setStretch(90);
     return f;
 }
 
