@@ -28,14 +28,7 @@ void TChirpForm::Dispatch(void* Message) {
 }
 
 void TChirpForm::OpenAudio() {
-    WAVEFORMATEX format = {};
-    format.wFormatTag = WAVE_FORMAT_PCM;
-    format.nChannels = 2;
-    format.nSamplesPerSec = 11025;
-    format.nAvgBytesPerSec = 44100;
-    format.nBlockAlign = 4;
-    format.wBitsPerSample = 16;
-    format.cbSize = 0;
+    const WAVEFORMATEX format = StereoCaptureFormat();
     const MMRESULT result = waveInOpen(&hWaveIn, WAVE_MAPPER, &format,
                                        reinterpret_cast<DWORD_PTR>(Handle()), 0, CALLBACK_WINDOW);
     if (result != MMSYSERR_NOERROR) {

@@ -4,7 +4,7 @@ if(NOT TARGET platform_vcl OR NOT TARGET show_wave_error)
   return()
 endif()
 
-set(WINDOW_UNITS ChirpsU ChDetU ChStatsU ChirpWFU ChWFDlgU ChConfigU ChPerDlgU ChParamU ChAboutU
+set(WINDOW_UNITS ChirpsMain ChirpsU ChDetU ChStatsU ChirpWFU ChWFDlgU ChConfigU ChPerDlgU ChParamU ChAboutU
     ChSlowU)
 # The main window's unit keeps its capture loop and its settings in files of their own.
 set(ChirpsU_PARTS ChirpsCapture ChirpsSettings)

@@ -51,6 +51,20 @@ struct WAVEHDR {
 using LPWAVEHDR = WAVEHDR*;
 
 constexpr WORD WAVE_FORMAT_PCM = 1;
+
+// What both programs capture: 16-bit PCM, two channels, 11025 frames per second.
+inline WAVEFORMATEX StereoCaptureFormat() {
+    WAVEFORMATEX f{};
+    f.wFormatTag = WAVE_FORMAT_PCM;
+    f.nChannels = 2;
+    f.nSamplesPerSec = 11025;
+    f.nAvgBytesPerSec = 44100;
+    f.nBlockAlign = 4;
+    f.wBitsPerSample = 16;
+    f.cbSize = 0;
+    return f;
+}
+
 constexpr UINT WAVE_MAPPER = static_cast<UINT>(-1);
 
 constexpr DWORD CALLBACK_TYPEMASK = 0x00070000;

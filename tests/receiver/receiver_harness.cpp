@@ -10,6 +10,7 @@
 #include "ChWFDlgU.h"
 #include "ChirpDPU.h"
 #include "ChirpGPSU.h"
+#include "ChirpsMain.h"
 #include "registry.h"
 #include "systime.h"
 
@@ -100,17 +101,7 @@ void ReceiverTest::TearDown() {
     fs::remove_all(dir);
 }
 
-void ReceiverTest::CreateForms() {
-    Application->CreateForm(ChirpForm);
-    Application->CreateForm(ConfigDlg);
-    Application->CreateForm(StatsForm);
-    Application->CreateForm(DetectForm);
-    Application->CreateForm(WFDlg);
-    Application->CreateForm(PeriodDlg);
-    Application->CreateForm(ParamForm);
-    Application->CreateForm(AboutForm);
-    Application->CreateForm(SlowDlg);
-}
+void ReceiverTest::CreateForms() { CreateChirpsForms(); }
 
 template <class T> void DestroyForm(T*& form) {
     delete form;

@@ -10,6 +10,7 @@
 #include "ChWFDlgU.h"
 #include "ChirpDPU.h"
 #include "receiver_harness.h"
+#include "ChirpsMain.h"
 #include "registry.h"
 
 #include <QTimer>
@@ -17,7 +18,6 @@
 #include <cmath>
 #include <cstdlib>
 
-int WinMain(void*, void*, char*, int);
 
 // Reaches the signal processor's meters, which only its processing sets.
 struct ChirpSPProbe {

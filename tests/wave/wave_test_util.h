@@ -21,17 +21,7 @@ inline HWND TestWindow() {
     return reinterpret_cast<HWND>(static_cast<std::intptr_t>(0x3c0));
 }
 
-inline WAVEFORMATEX CaptureFormat() {
-    WAVEFORMATEX f{};
-    f.wFormatTag = WAVE_FORMAT_PCM;
-    f.nChannels = 2;
-    f.nSamplesPerSec = 11025;
-    f.nAvgBytesPerSec = 44100;
-    f.nBlockAlign = 4;
-    f.wBitsPerSample = 16;
-    f.cbSize = 0;
-    return f;
-}
+inline WAVEFORMATEX CaptureFormat() { return StereoCaptureFormat(); }
 
 // Frame n carries n: the low 16 bits on the left, the high 16 bits on the right.
 inline void NumberedFrames(std::uint64_t first, std::int16_t* out, std::size_t frames,
