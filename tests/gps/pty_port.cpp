@@ -20,6 +20,7 @@ PtyPort::PtyPort() {
 }
 
 PtyPort::~PtyPort() {
+    if (watch_ >= 0) close(watch_);
     if (master_ >= 0) close(master_);
 }
 
@@ -61,6 +62,25 @@ bool PtyPort::WaitQueued(int n) const {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;
+}
+
+bool PtyPort::Watch() {
+    if (watch_ < 0) watch_ = open(slave_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    return watch_ >= 0;
+}
+
+bool PtyPort::SendReadable(const std::string& text) {
+    int before = 0;
+    if (watch_ < 0 || ioctl(watch_, FIONREAD, &before) != 0) return false;
+    Send(text);
+    const int want = before + static_cast<int>(text.size());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    int queued = before;
+    while (ioctl(watch_, FIONREAD, &queued) == 0 && queued < want) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return queued >= want;
 }
 
 std::string Sentence(const std::string& body) {

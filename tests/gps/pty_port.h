@@ -22,9 +22,18 @@ public:
     // Waits (bounded) until the slave side holds exactly n bytes; the line discipline hands
     // written bytes on asynchronously.
     bool WaitQueued(int n) const;
+    // Opens the test's own view of the slave side, before the code under test takes the port
+    // (it may take it exclusively).
+    bool Watch();
+    // After Watch: writes text and waits (bounded) until the slave side can read all of it,
+    // whatever the code under test has left unread there; false when it never arrives. For
+    // runs that go through seconds of audio in a millisecond and must find each sentence in
+    // the buffer it belongs to.
+    bool SendReadable(const std::string& text);
 
 private:
     int master_ = -1;
+    int watch_ = -1; // the test's own opening of the slave side, for SendReadable
     std::string slave_;
 };
 

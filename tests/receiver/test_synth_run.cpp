@@ -5,6 +5,7 @@
 #include "ChirpDPU.h"
 #include "ChirpGPSU.h"
 #include "posting.h"
+#include "pty_port.h"
 #include "receiver_harness.h"
 #include "registry.h"
 #include "synth.h"
@@ -43,20 +44,13 @@ class SynthRun : public ReceiverTest {
 protected:
     void SetUp() override {
         ReceiverTest::SetUp();
-        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-        ASSERT_GE(master_, 0);
-        ASSERT_EQ(grantpt(master_), 0);
-        ASSERT_EQ(unlockpt(master_), 0);
-        char name[64];
-        ASSERT_EQ(ptsname_r(master_, name, sizeof name), 0);
-        // Held open before the GPS receiver takes the port, to see what waits in its input.
-        slave_ = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK);
-        ASSERT_GE(slave_, 0);
+        // Watched before the GPS receiver takes the port, to see what waits in its input.
+        ASSERT_TRUE(gps_.Watch());
         {
             TRegistry reg;
             ASSERT_TRUE(reg.OpenKey("\\Software\\Palvenor\\Ionarvo\\1.0", true));
             reg.WriteInteger("Time Ref", 1);
-            reg.WriteString("GPS Port", name);
+            reg.WriteString("GPS Port", gps_.SlavePath().c_str());
             reg.WriteFloat("Rx Freq", 10000);
         }
         generator_ = std::make_unique<synth::Generator>(RunScene());
@@ -72,28 +66,13 @@ protected:
     void TearDown() override {
         vcl::InstallMessageDelivery();
         ReceiverTest::TearDown();
-        if (slave_ >= 0) close(slave_);
-        if (master_ >= 0) close(master_);
     }
 
     // The GPS receiver's sentence for true second s, as it sends it during that second.
     void SendRMC(long s) {
-        const long day = s % 86400;
-        char line[96];
-        std::snprintf(line, sizeof line,
-                      "$GPRMC,%02ld%02ld%02ld,A,5130.000,N,00007.000,W,0.0,0.0,170324,,*00\r\n",
-                      day / 3600, day / 60 % 60, day % 60);
-        const int length = static_cast<int>(std::strlen(line));
-        ASSERT_EQ(write(master_, line, length), length);
-        // The terminal passes the bytes on in the background; the next poll must find them,
-        // however fast the buffers go by.
-        int waiting = 0;
-        for (int i = 0; i < 2000; ++i) {
-            ASSERT_EQ(ioctl(slave_, FIONREAD, &waiting), 0);
-            if (waiting >= length) break;
-            usleep(1000);
-        }
-        ASSERT_GE(waiting, length);
+        const int day = static_cast<int>(s % 86400);
+        ASSERT_TRUE(gps_.SendReadable(Rmc(day / 3600, day / 60 % 60, day % 60)))
+            << "the sentence never reached the port";
     }
 
     // Hands buffers to the main window until done() or the audio reaches maxS seconds,
@@ -113,8 +92,7 @@ protected:
         }
     }
 
-    int master_ = -1;
-    int slave_ = -1;
+    PtyPort gps_;
     std::unique_ptr<synth::Generator> generator_;
 };
 

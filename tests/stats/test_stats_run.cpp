@@ -7,6 +7,7 @@
 #include "ChirpDPU.h"
 #include "ChirpSPU.h"
 #include "posting.h"
+#include "pty_port.h"
 #include "receiver_harness.h"
 #include "registry.h"
 #include "synth.h"
@@ -59,20 +60,13 @@ protected:
         ReceiverTest::SetUp();
         oldSeparator_ = DecimalSeparator;
         DecimalSeparator = '.';
-        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-        ASSERT_GE(master_, 0);
-        ASSERT_EQ(grantpt(master_), 0);
-        ASSERT_EQ(unlockpt(master_), 0);
-        char name[64];
-        ASSERT_EQ(ptsname_r(master_, name, sizeof name), 0);
-        // A second opening of the port, only to see when written bytes have reached it.
-        watch_ = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK);
-        ASSERT_GE(watch_, 0);
+        // Watched before the GPS receiver takes the port, to see what waits in its input.
+        ASSERT_TRUE(gps_.Watch());
         {
             TRegistry reg;
             ASSERT_TRUE(reg.OpenKey("\\Software\\Palvenor\\Ionarvo\\1.0", true));
             reg.WriteInteger("Time Ref", 1);
-            reg.WriteString("GPS Port", name);
+            reg.WriteString("GPS Port", gps_.SlavePath().c_str());
             reg.WriteFloat("Rx Freq", 10000);
             reg.WriteString("Station Name", "G4XYZ Rx 2");
         }
@@ -87,8 +81,6 @@ protected:
     void TearDown() override {
         vcl::InstallMessageDelivery();
         ReceiverTest::TearDown();
-        if (watch_ >= 0) close(watch_);
-        if (master_ >= 0) close(master_);
         DecimalSeparator = oldSeparator_;
     }
 
@@ -97,22 +89,9 @@ protected:
     // seconds of audio in a millisecond: the sentence is waited for until the port can read it,
     // so that it arrives in the buffer it belongs to.
     void SendRMC(long s) {
-        const long day = s % 86400;
-        char line[96];
-        std::snprintf(line, sizeof line,
-                      "$GPRMC,%02ld%02ld%02ld,A,5130.000,N,00007.000,W,0.0,0.0,170324,,*00\r\n",
-                      day / 3600, day / 60 % 60, day % 60);
-        const int length = static_cast<int>(std::strlen(line));
-        int before = 0;
-        ASSERT_EQ(ioctl(watch_, FIONREAD, &before), 0);
-        ASSERT_EQ(write(master_, line, static_cast<std::size_t>(length)), length);
-        int queued = before;
-        for (int tries = 0; queued < before + length && tries < 100000; ++tries) {
-            pollfd p{watch_, POLLIN, 0};
-            poll(&p, 1, 1);
-            ASSERT_EQ(ioctl(watch_, FIONREAD, &queued), 0);
-        }
-        ASSERT_GE(queued, before + length) << "the sentence never reached the port";
+        const int day = static_cast<int>(s % 86400);
+        ASSERT_TRUE(gps_.SendReadable(Rmc(day / 3600, day / 60 % 60, day % 60)))
+            << "the sentence never reached the port";
     }
 
     // Hands buffers to the main window until done() or the audio reaches untilS (true time),
@@ -145,7 +124,7 @@ protected:
         std::vector<std::string> shown = Row(row);
         EXPECT_NEAR(std::stod(shown[1]), seconds, 0.005) << "row " << row;
         EXPECT_EQ(shown[1].size(), shown[1].find('.') + 6) << shown[1]; // five decimals
-        shown[1] = "*";
+        shown[1].assign(1, '*');
         EXPECT_EQ(shown, cells) << "row " << row;
     }
     static std::function<bool()> CountIs(int row, const char* count) {
@@ -155,8 +134,7 @@ protected:
         };
     }
 
-    int master_ = -1;
-    int watch_ = -1;
+    PtyPort gps_;
     std::unique_ptr<synth::Generator> generator_;
     std::uint64_t buffers_ = 0;
     long nextSentence_ = static_cast<long>(kStartS) + 1;
