@@ -1,5 +1,6 @@
 // The signal processor's per-buffer cost beside the plain matched-filter loop, on the same
 // synthesized signal: chirps from three sounders with multipath in noise, GPS pulses on the right.
+// With the windows built, also the main window's whole per-buffer handler.
 #include "ChirpGPSU.h"
 #include "ChirpSPU.h"
 #include "sp_probe.h"
@@ -7,7 +8,28 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <vector>
+
+#ifdef BENCH_WINDOWS
+#include "ChAboutU.h"
+#include "ChConfigU.h"
+#include "ChDetU.h"
+#include "ChParamU.h"
+#include "ChPerDlgU.h"
+#include "ChSlowU.h"
+#include "ChStatsU.h"
+#include "ChWFDlgU.h"
+#include "ChirpDPU.h"
+#include "ChirpsU.h"
+#include "messages.h"
+#include "registry.h"
+#include "testing/form_render.h"
+#include "testing/scripted_dialog_host.h"
+#include "waveinprocess.h"
+#endif
 
 namespace {
 
@@ -90,6 +112,133 @@ void BM_PlainFilter(benchmark::State& state) {
         static_cast<double>(state.iterations()) * kFrames / kRate, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PlainFilter);
+
+#ifdef BENCH_WINDOWS
+
+// Thirty seconds of a crowded band, looped: sounders every 10, 15 and 30 s, so that detections,
+// matching, naming and the statistics table all take part.
+const std::vector<short>& BusyBand() {
+    static const std::vector<short> signal = [] {
+        synth::Scene scene;
+        scene.DialKHz = 0; // heard at the sweep start: the loop's times stay periodic
+        scene.NoiseRms = 0.05;
+        scene.Sounders = {
+            {10, 1250, 0.2, {{3.0, 1}, {6.0, 0.3}}},
+            {15, 4100, 0.15, {{2.0, 1}}},
+            {30, 7700, 0.1, {{4.5, 1}}},
+        };
+        scene.Timing.Kind = synth::TimingKind::Pps;
+        synth::Generator gen(scene);
+        std::vector<short> s(2 * 30 * 11025);
+        gen.Next(s.data(), 30 * 11025);
+        return s;
+    }();
+    return signal;
+}
+
+void BM_Receiver_Buffer(benchmark::State& state) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    vcl::testing::EnsureApplication();
+    vcl::testing::ScriptedDialogHost dialogs;
+    // Settings in throw-away hives, never the user's.
+    char tmpl[] = "/tmp/bench-receiver-XXXXXX";
+    const std::string hives = mkdtemp(tmpl) ? tmpl : "/tmp";
+    SetRegistryHivePath(HKEY_CURRENT_USER, hives + "/user.reg");
+    SetRegistryHivePath(HKEY_LOCAL_MACHINE, hives + "/machine.reg");
+    const std::vector<short>& band = BusyBand();
+    const std::size_t loopFrames = band.size() / 2;
+    auto source = std::make_shared<InProcessWaveSource>(
+        [&band, loopFrames](std::uint64_t first, std::int16_t* out, std::size_t frames, unsigned) {
+            for (std::size_t i = 0; i < frames; ++i) {
+                const std::size_t f = (first + i) % loopFrames;
+                out[2 * i] = band[2 * f];
+                out[2 * i + 1] = band[2 * f + 1];
+            }
+        },
+        WavePacing::Lossless);
+    SetWaveSource(source);
+    SetMessagePoster({}); // the loop below takes the buffers as the message loop would
+    Application->CreateForm(ChirpForm);
+    Application->CreateForm(ConfigDlg);
+    Application->CreateForm(StatsForm);
+    Application->CreateForm(DetectForm);
+    Application->CreateForm(WFDlg);
+    Application->CreateForm(PeriodDlg);
+    Application->CreateForm(ParamForm);
+    Application->CreateForm(AboutForm);
+    Application->CreateForm(SlowDlg);
+    for (int p : {10, 15, 30})
+        TheChirpData.AddPeriod(p);
+    // No timing edges: the clock keeps the lock it is given, so detections are matched.
+    TheChirpSP.SetTimeRef(2);
+    TheChirpSP.SetLocked(true);
+    // Four waterfalls, hidden, two fine and two coarse.
+    const char* settings[4][4] = {{"1.25", "10", "20", "1"},
+                                  {"4.1", "15", "100", "1"},
+                                  {"7.7", "30", "150", "0"},
+                                  {"1.25", "10", "400", "0"}};
+    for (auto& s : settings) {
+        WFDlg->CTBox->SetText(s[0]);
+        WFDlg->PeriodBox->SetText(s[1]);
+        WFDlg->RangeBox->SetText(s[2]);
+        WFDlg->ResGroup->SetItemIndex(s[3][0] - '0');
+        WFDlg->NewOKBtn->Click();
+    }
+    for (int i = 0; i < WFDlg->WFList->Items()->Count(); ++i)
+        static_cast<TForm*>(WFDlg->WFList->Items()->Objects(i))->Hide();
+    ChirpForm->Show();
+
+    auto handleOne = [] {
+        HWND hwnd;
+        TMessage msg;
+        if (!GetPostedMessage(hwnd, msg, 10000)) return false;
+        ChirpForm->Dispatch(&msg);
+        return true;
+    };
+    for (int i = 0; i < 400; ++i)
+        handleOne(); // a row per sounder before timing starts
+    for (auto _ : state) {
+        if (!handleOne()) {
+            state.SkipWithError("no buffer came");
+            break;
+        }
+    }
+    state.counters["x_realtime"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * kFrames / kRate, benchmark::Counter::kIsRate);
+    state.counters["rows"] = TheChirpData.StatCount();
+    state.counters["waterfalls"] = WFDlg->WFList->Items()->Count();
+
+    ChirpForm->Close();
+    HWND hwnd;
+    TMessage msg;
+    while (GetPostedMessage(hwnd, msg, 50)) {
+    }
+    delete SlowDlg;
+    delete AboutForm;
+    delete ParamForm;
+    delete PeriodDlg;
+    delete WFDlg;
+    delete DetectForm;
+    delete StatsForm;
+    delete ConfigDlg;
+    delete ChirpForm;
+    SlowDlg = nullptr;
+    AboutForm = nullptr;
+    ParamForm = nullptr;
+    PeriodDlg = nullptr;
+    WFDlg = nullptr;
+    DetectForm = nullptr;
+    StatsForm = nullptr;
+    ConfigDlg = nullptr;
+    ChirpForm = nullptr;
+    SetWaveSource(nullptr);
+    SetRegistryHivePath(HKEY_CURRENT_USER, "");
+    SetRegistryHivePath(HKEY_LOCAL_MACHINE, "");
+    std::filesystem::remove_all(hives);
+}
+BENCHMARK(BM_Receiver_Buffer)->UseRealTime();
+
+#endif
 
 } // namespace
 

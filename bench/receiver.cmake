@@ -1,4 +1,5 @@
-# bench_receiver: the signal processor on a synthesized receiver signal.
+# bench_receiver: the signal processor on a synthesized receiver signal, and the main window's
+# whole per-buffer handler on the offscreen platform.
 if(NOT TARGET test_synth)
   add_subdirectory(${CMAKE_SOURCE_DIR}/tests/synth ${CMAKE_BINARY_DIR}/bench/synth)
 endif()
@@ -6,3 +7,7 @@ add_executable(bench_receiver bench_receiver.cpp)
 target_include_directories(bench_receiver PRIVATE ${CMAKE_SOURCE_DIR}/tests/sp)
 target_compile_options(bench_receiver PRIVATE ${IONARVO_DSP_FLAGS})
 target_link_libraries(bench_receiver PRIVATE receiver_core test_synth benchmark::benchmark)
+if(TARGET receiver_windows AND TARGET vcl_testing)
+  target_link_libraries(bench_receiver PRIVATE receiver_windows vcl_testing)
+  target_compile_definitions(bench_receiver PRIVATE BENCH_WINDOWS)
+endif()

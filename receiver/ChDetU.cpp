@@ -3,7 +3,11 @@
 #include "ChUtilU.h"
 #include "ChirpSPU.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
 
 TDetectForm* DetectForm = nullptr;
 
@@ -70,13 +74,13 @@ TDetectForm::TDetectForm(TComponent* Owner) : TForm(Owner) {
 
 // An open log file is closed by the stream's own destruction, without a closing line; every
 // logged line is already on disk because each was flushed.
-TDetectForm::~TDetectForm() = default;
+TDetectForm::~TDetectForm() { CloseLogFile(); }
 
 void TDetectForm::AddLine(AnsiString Line) {
     TStrings* lines = DetectBox->Lines();
     if (lines->Count() >= MaxLines) lines->Delete(0);
     lines->Add(Line);
-    if (LogToFileItem->Checked()) WriteFileLine(Line, true);
+    if (LogToFileItem->Checked()) WriteFileLine(Line);
 }
 
 void TDetectForm::LogToFileItemClick(TObject* Sender) {
@@ -90,35 +94,46 @@ void TDetectForm::LogToFileItemClick(TObject* Sender) {
 void TDetectForm::StartLogging() {
     if (!SaveDlg->Execute()) return;
     // Whether logging starts depends on this open alone, not on an earlier failed attempt.
-    if (LogFile.is_open()) LogFile.close();
-    LogFile.clear();
-    LogFile.open(SaveDlg->FileName(), std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!LogFile.is_open() || !LogFile.good()) {
-        LogFile.close();
-        LogFile.clear();
-        return;
-    }
+    CloseLogFile();
+    LogFile = open(SaveDlg->FileName().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (LogFile < 0) return;
     LogToFileItem->SetChecked(true);
 
     char freq[64];
     std::snprintf(freq, sizeof freq, "%.8g", TheChirpSP.GetRxFreq());
-    WriteFileLine("Logging started at " + ComputerClockStamp() + " UTC (Computer clock)", false);
-    WriteFileLine(AnsiString("Receive frequency ") + freq + " kHz", true);
-    WriteFileLine(AnsiString("Timing is ") + (TheChirpSP.IsLocked() ? "in lock" : "out of lock"),
-                  true);
+    WriteFileLine("Logging started at " + ComputerClockStamp() + " UTC (Computer clock)");
+    WriteFileLine(AnsiString("Receive frequency ") + freq + " kHz");
+    WriteFileLine(AnsiString("Timing is ") + (TheChirpSP.IsLocked() ? "in lock" : "out of lock"));
 }
 
 void TDetectForm::StopLogging() {
-    WriteFileLine("Logging stopped at " + ComputerClockStamp() + " UTC (Computer clock)", true);
-    LogFile.close();
-    LogFile.clear();
+    WriteFileLine("Logging stopped at " + ComputerClockStamp() + " UTC (Computer clock)");
+    CloseLogFile();
     LogToFileItem->SetChecked(false);
 }
 
-// After a failed write (a full disk) the stream stays failed, so the file gets nothing more in
-// this logging run while the window goes on.
-void TDetectForm::WriteFileLine(const AnsiString& text, bool flush) {
-    if (!LogFile.good()) return;
-    LogFile << text << LineEnd;
-    if (flush) LogFile.flush();
+// Each line goes to the file whole, straight away, so a crash loses nothing already shown. A
+// line that does not fit (a full disk, a file-size limit) is cut back off the file, which then
+// ends with the last whole line and gets nothing more in this logging run; the window goes on.
+void TDetectForm::WriteFileLine(const AnsiString& text) {
+    if (LogFile < 0 || LogFailed) return;
+    const std::string line = std::string(text.c_str()) + LineEnd;
+    const off_t start = lseek(LogFile, 0, SEEK_CUR);
+    std::size_t done = 0;
+    while (done < line.size()) {
+        const ssize_t n = write(LogFile, line.data() + done, line.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (start >= 0 && ftruncate(LogFile, start) == 0) lseek(LogFile, start, SEEK_SET);
+            LogFailed = true;
+            return;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+void TDetectForm::CloseLogFile() {
+    if (LogFile >= 0) close(LogFile);
+    LogFile = -1;
+    LogFailed = false;
 }

@@ -4,7 +4,6 @@
 
 #include "vcl.h"
 
-#include <fstream>
 
 class TDetectForm : public TForm {
 public:
@@ -26,10 +25,13 @@ public:
 private:
     void StartLogging();
     void StopLogging();
-    void WriteFileLine(const AnsiString& text, bool flush);
+    void WriteFileLine(const AnsiString& text);
+    void CloseLogFile();
 
-    // Open exactly while LogToFileItem is checked.
-    std::ofstream LogFile;
+    // The log file, open exactly while LogToFileItem is checked; LogFailed after a write that
+    // did not go through (a full disk), after which the file gets nothing more in this run.
+    int LogFile = -1;
+    bool LogFailed = false;
 };
 
 extern TDetectForm* DetectForm;

@@ -9,6 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
   fonts-liberation2
+  pulseaudio pulseaudio-utils libasound2-plugins
 )
 
 missing=()

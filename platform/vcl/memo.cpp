@@ -114,6 +114,9 @@ TMemo::TMemo(TComponent* AOwner)
     // No undo history: a memo that runs for days must not grow.
     edit->setUndoRedoEnabled(false);
     edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // The text starts a pixel inside the frame, as in the class library's own memo, so a
+    // heading laid out over its columns stands over them.
+    edit->document()->setDocumentMargin(1);
     QObject::connect(edit, &QPlainTextEdit::textChanged, [this] {
         if (lines_->syncing) return;
         lines_->TakeFromDocument();

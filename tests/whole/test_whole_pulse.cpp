@@ -1,0 +1,148 @@
+// The receiver through a real sound server, as on a user's desktop: a private PulseAudio daemon
+// with a null sink as the default, ten synthesized minutes played into it with paplay, and the
+// program's ALSA wave input capturing the sink's monitor from ALSA's default device.
+#include "ChDetU.h"
+#include "whole_harness.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace whole {
+namespace {
+
+constexpr double kPlayS = 600;
+
+synth::Scene PulseScene() {
+    synth::Scene s;
+    s.SampleRateHz = 11025;
+    s.DialKHz = 0; // heard at the sweep start
+    s.NoiseRms = 0.02;
+    s.Sounders = {{20, 3250, 0.2, {{3.0, 1}}}, {33, 11800, 0.15, {{4.5, 1}, {7.5, 0.3}}}};
+    return s;
+}
+
+void WriteWav(const fs::path& p, const synth::Scene& s, double seconds) {
+    const std::uint32_t frames = static_cast<std::uint32_t>(seconds * 11025);
+    std::ofstream f(p, std::ios::binary);
+    auto u32 = [&](std::uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](std::uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+    f.write("RIFF", 4);
+    u32(36 + frames * 4);
+    f.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(2);
+    u32(11025);
+    u32(44100);
+    u16(4);
+    u16(16);
+    f.write("data", 4);
+    u32(frames * 4);
+    synth::Generator gen(s);
+    std::vector<std::int16_t> block(2 * 11025);
+    for (std::uint32_t done = 0; done < frames; done += 11025) {
+        const int n = static_cast<int>(std::min<std::uint32_t>(11025, frames - done));
+        gen.Next(block.data(), n);
+        f.write(reinterpret_cast<const char*>(block.data()), n * 4);
+    }
+}
+
+class WholePulse : public WholeProgram {
+protected:
+    void TearDown() override {
+        if (started_) Script("stop");
+        WholeProgram::TearDown();
+    }
+    int Script(const std::string& what) {
+        std::ostringstream cmd;
+        cmd << WHOLE_DATA << "/pulse_session.sh " << what << ' ' << server_.string();
+        if (what == "start") cmd << ' ' << getpid();
+        const int rc = std::system(cmd.str().c_str());
+        return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    }
+    fs::path server_;
+    bool started_ = false;
+};
+
+TEST_F(WholePulse, TenMinutesThroughTheSoundServer) {
+    if (std::system("command -v pulseaudio >/dev/null 2>&1 && command -v paplay >/dev/null 2>&1") !=
+        0)
+        GTEST_SKIP() << "pulseaudio (and paplay) are not installed: see scripts/setup.sh";
+    server_ = dir / "pulse";
+    ASSERT_EQ(Script("start"), 0) << "the private sound server did not start";
+    started_ = true;
+    setenv("XDG_RUNTIME_DIR", server_.c_str(), 1);
+    setenv("PULSE_SERVER", ("unix:" + (server_ / "pulse" / "native").string()).c_str(), 1);
+
+    const synth::Scene s = PulseScene();
+    const fs::path wav = dir / "ten_minutes.wav";
+    WriteWav(wav, s, kPlayS);
+    scene = s;
+    generator = std::make_unique<synth::Generator>(s); // the harness's audio clock
+    nmea = false;
+    SetWaveSource(nullptr); // the real ALSA capture
+    const fs::path logFile = dir / "pulse.txt";
+
+    const int result = RunProgram([&] {
+        ASSERT_TRUE(ChirpForm->AudioOpen) << dialogs->LastMessage();
+        dialogs->AnswerSave(logFile.string());
+        DetectForm->LogToFileItem->Click();
+        ASSERT_TRUE(Play(2));
+        std::ostringstream play;
+        play << "paplay --device=ionarvo '" << wav.string() << "' &";
+        ASSERT_EQ(std::system(play.str().c_str()), 0);
+        ASSERT_TRUE(Play(kPlayS + 5));
+        ChirpForm->Exit1->Click();
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(dialogs->Messages().empty()) << dialogs->LastMessage();
+
+    const std::vector<std::string> file = SplitCrlf(Slurp(logFile));
+    EXPECT_EQ(std::count(file.begin(), file.end(), "Warning: Some audio data were lost!"), 0);
+    std::vector<double> heard; // sweep starts on the receiver's free-running clock, s
+    for (const std::string& l : file) {
+        DetectionLine d;
+        if (ParseDetection(l, d)) heard.push_back(d.SweepS);
+    }
+    const auto arrivals = synth::Arrivals(s, 0.05, kPlayS - 0.05);
+    ASSERT_GE(heard.size(), 10u);
+    // The stream began whenever paplay began: align on the best offset, then every sweep must
+    // have exactly one line, and every line a sweep.
+    auto expected = [&](const synth::Arrival& a) {
+        return a.SweepStartS + s.Sounders[a.Sounder].Paths[0].DelayMs / 1000;
+    };
+    double bestOffset = 0;
+    int best = -1;
+    for (const auto& a : arrivals) {
+        const double offset = heard[0] - expected(a);
+        int hits = 0;
+        for (double h : heard)
+            for (const auto& b : arrivals)
+                hits += std::fabs(h - expected(b) - offset) < 0.003;
+        if (hits > best) {
+            best = hits;
+            bestOffset = offset;
+        }
+    }
+    std::vector<int> lines(arrivals.size(), 0);
+    int strays = 0;
+    for (double h : heard) {
+        bool found = false;
+        for (std::size_t i = 0; i < arrivals.size(); ++i)
+            if (std::fabs(h - expected(arrivals[i]) - bestOffset) < 0.003) {
+                ++lines[i];
+                found = true;
+            }
+        strays += !found;
+    }
+    for (std::size_t i = 0; i < arrivals.size(); ++i)
+        EXPECT_EQ(lines[i], 1) << "sweep at " << arrivals[i].SweepStartS << " s of the file";
+    EXPECT_LE(strays, 1);
+}
+
+} // namespace
+} // namespace whole

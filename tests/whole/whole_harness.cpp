@@ -1,0 +1,312 @@
+#include "whole_harness.h"
+
+#include "ChAboutU.h"
+#include "ChConfigU.h"
+#include "ChDetU.h"
+#include "ChParamU.h"
+#include "ChPerDlgU.h"
+#include "ChSlowU.h"
+#include "ChStatsU.h"
+#include "ChWFDlgU.h"
+#include "ChirpDPU.h"
+#include "ChirpGPSU.h"
+#include "messages.h"
+#include "posting.h"
+#include "registry.h"
+#include "systime.h"
+#include "testing/form_render.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+int WinMain(void*, void*, char*, int);
+
+namespace whole {
+
+std::string Slurp(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> SplitCrlf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t end = text.find("\r\n", from);
+        if (end == std::string::npos) break;
+        lines.push_back(text.substr(from, end - from));
+        from = end + 2;
+    }
+    if (from < text.size()) lines.push_back(text.substr(from)); // an unterminated tail
+    return lines;
+}
+
+bool ParseDetection(const std::string& line, DetectionLine& out) {
+    static const std::regex re(
+        R"((\d\d):(\d\d):(\d\d)  (\d{5}\.\d{4})  (-?\d\d\.\d)(?: (\d+) (\d+\.\d{4}) (.*))?)");
+    std::smatch m;
+    if (!std::regex_match(line, m, re)) return false;
+    out = DetectionLine{};
+    out.H = std::stoi(m[1]);
+    out.M = std::stoi(m[2]);
+    out.S = std::stoi(m[3]);
+    out.SweepS = std::stod(m[4]);
+    out.LevelDb = std::stod(m[5]);
+    out.Matched = m[6].matched;
+    if (out.Matched) {
+        out.Period = std::stoi(m[6]);
+        out.ChirptimeS = std::stod(m[7]);
+        out.Name = m[8];
+    }
+    return true;
+}
+
+long ResidentKb() {
+    std::ifstream f("/proc/self/statm");
+    long pages = 0, resident = 0;
+    f >> pages >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+void ResetProcessingObjects() {
+    TheChirpGPS.Close();
+    TheChirpSP = ChirpSP{};
+    TheChirpData = ChirpData{};
+    TheChirpDB = ChirpDB{};
+    TheChirpGPS = ChirpGPS{};
+    SPTime = 0;
+    LossCount = 0;
+    LossMarker = -1;
+    MaxDoneBuffers = 0;
+}
+
+void WholeProgram::SetUp() {
+    vcl::testing::EnsureApplication();
+    char tmpl[] = "/tmp/ionarvo-whole-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+    chmod(dir.c_str(), 0755);
+    userHive = dir / "user" / "user.reg";
+    machineHive = dir / "machine" / "machine.reg";
+    fs::create_directories(userHive.parent_path());
+    fs::create_directories(machineHive.parent_path());
+    SetRegistryHivePath(HKEY_CURRENT_USER, userHive.string());
+    SetRegistryHivePath(HKEY_LOCAL_MACHINE, machineHive.string());
+    fs::copy_file(fs::path(WHOLE_DATA) / "Sounders.txt", dir / "Sounders.txt");
+    oldCwd_ = fs::current_path();
+    fs::current_path(dir);
+    SetSystemTimeSource([](SYSTEMTIME* t) { *t = SYSTEMTIME{2024, 3, 0, 17, 21, 40, 2, 0}; });
+    SetTickCountSource([this] { return tick.load(); });
+    dialogs = std::make_unique<vcl::testing::ScriptedDialogHost>();
+    pty = std::make_unique<PtyPort>();
+    // Sentences the receiver does not take must never hold the test up.
+    fcntl(pty->Master(), F_SETFL, fcntl(pty->Master(), F_GETFL) | O_NONBLOCK);
+    ResetProcessingObjects();
+    // Posted buffers wait in the process-wide queue; the script hands them over itself.
+    SetMessagePoster({});
+}
+
+void WholeProgram::TearDown() {
+    DestroyFormsForRestart();
+    SetWaveSource(nullptr);
+    source.reset();
+    vcl::InstallMessageDelivery();
+    ResetProcessingObjects();
+    dialogs.reset();
+    pty.reset();
+    SetSystemTimeSource({});
+    SetTickCountSource({});
+    SetRegistryHivePath(HKEY_CURRENT_USER, "");
+    SetRegistryHivePath(HKEY_LOCAL_MACHINE, "");
+    fs::current_path(oldCwd_);
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_directory()) chmod(e.path().c_str(), 0755);
+    fs::remove_all(dir);
+}
+
+template <class T> void DestroyForm(T*& form) {
+    delete form;
+    form = nullptr;
+}
+
+void WholeProgram::DestroyFormsForRestart() {
+    if (ChirpForm && ChirpForm->AudioOpen) ChirpForm->Close();
+    DestroyForm(SlowDlg);
+    DestroyForm(AboutForm);
+    DestroyForm(ParamForm);
+    DestroyForm(PeriodDlg);
+    DestroyForm(WFDlg);
+    DestroyForm(DetectForm);
+    DestroyForm(StatsForm);
+    DestroyForm(ConfigDlg);
+    DestroyForm(ChirpForm);
+    // Buffers a closed device still posted belong to no one now.
+    HWND h;
+    TMessage m;
+    while (GetPostedMessage(h, m, 0)) {
+    }
+}
+
+void WholeProgram::UseScene(const synth::Scene& s, WavePacing pacing) {
+    scene = s;
+    generator = std::make_unique<synth::Generator>(s);
+    paced = pacing == WavePacing::RealTime;
+    source = std::make_shared<InProcessWaveSource>(
+        [this](std::uint64_t first, std::int16_t* out, std::size_t frames, unsigned) {
+            // Frames the device skipped are produced and thrown away: the signal is a function
+            // of the frame index.
+            static thread_local std::vector<std::int16_t> skip;
+            while (static_cast<std::uint64_t>(generator->FramesDone()) < first) {
+                const auto n = std::min<std::uint64_t>(
+                    4096, first - static_cast<std::uint64_t>(generator->FramesDone()));
+                skip.resize(2 * n);
+                generator->Next(skip.data(), static_cast<int>(n));
+            }
+            generator->Next(out, static_cast<int>(frames));
+        },
+        pacing);
+    if (paced) source->SetClock([this] { return cardUs.load(); });
+    SetWaveSource(source);
+    nextSentence_ = static_cast<long>(std::floor(s.StartS)) + 1;
+}
+
+void WholeProgram::UseLoop(const synth::Scene& s, int loopS) {
+    scene = s;
+    generator = std::make_unique<synth::Generator>(s);
+    const std::size_t frames = static_cast<std::size_t>(loopS) * 11025;
+    loop_.resize(2 * frames);
+    synth::Scene quiet = s;
+    quiet.NoiseRms = 0;
+    synth::Generator(quiet).Next(loop_.data(), static_cast<int>(frames));
+    paced = false;
+    const double noise = s.NoiseRms * 32768.0;
+    source = std::make_shared<InProcessWaveSource>(
+        [this, frames, noise, rng = std::mt19937(s.Seed),
+         gauss = std::normal_distribution<float>(0.0f, 1.0f)](
+            std::uint64_t first, std::int16_t* out, std::size_t n, unsigned) mutable {
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::size_t f = (first + i) % frames;
+                const double v = loop_[2 * f] + noise * gauss(rng);
+                out[2 * i] = static_cast<std::int16_t>(std::clamp(std::lround(v), -32768l, 32767l));
+                out[2 * i + 1] = loop_[2 * f + 1];
+            }
+        },
+        WavePacing::Lossless);
+    SetWaveSource(source);
+}
+
+void WholeProgram::StoreGpsSettings(double rxFreqKHz, double rxDelayMs,
+                                    const std::string& station) {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Palvenor\\Ionarvo\\1.0", true));
+    reg.WriteInteger("Time Ref", nmea ? 1 : 0);
+    reg.WriteString("GPS Port", pty->SlavePath());
+    reg.WriteFloat("Rx Freq", rxFreqKHz);
+    reg.WriteFloat("Rx Delay", rxDelayMs);
+    reg.WriteString("Station Name", station);
+}
+
+int WholeProgram::RunProgram(const std::function<void()>& script) {
+    framesHandled = 0;
+    framesDropped = 0;
+    buffersHandled = 0;
+    nextSentence_ = static_cast<long>(std::floor(scene.StartS)) + 1;
+    if (paced) {
+        cardUs = 0;
+        source->SetClock([this] { return cardUs.load(); });
+    }
+    QTimer::singleShot(0, [&] {
+        script();
+        if (ChirpForm && Application->MainForm() == ChirpForm && !Application->Terminated())
+            ChirpForm->Close();
+    });
+    return WinMain(nullptr, nullptr, nullptr, 0);
+}
+
+double WholeProgram::AudioTime() const {
+    return generator->FrameTime(static_cast<std::int64_t>(framesHandled + framesDropped));
+}
+
+void WholeProgram::AdvanceCard() {
+    // The card has recorded `lead` buffers beyond what was handled.
+    const std::uint64_t frames = framesHandled + framesDropped + 1024ull * lead;
+    const std::uint64_t us = frames * 1000000ull / 11025ull + 1;
+    if (us > cardUs) cardUs = us;
+}
+
+void WholeProgram::LeadBuffers(int buffers) {
+    lead = buffers;
+    AdvanceCard();
+    // Let the device take everything that came due before the script goes on.
+    if (source) {
+        const std::uint64_t due = framesHandled + framesDropped + 1024ull * lead;
+        for (int i = 0; i < 2000 && source->Position() < due; ++i)
+            usleep(1000);
+    }
+}
+
+bool WholeProgram::Play(double seconds, const std::function<bool()>& done) {
+    const double until = AudioTime() + seconds;
+    while (AudioTime() < until) {
+        if (paced) AdvanceCard();
+        HWND hwnd;
+        TMessage msg;
+        if (!GetPostedMessage(hwnd, msg, waitMs)) return false;
+        if (!ChirpForm || hwnd != ChirpForm->Handle()) continue;
+        const auto* header = reinterpret_cast<const WAVEHDR*>(msg.LParam);
+        const bool counts = ChirpForm->AudioOpen && !ChirpForm->Stopped;
+        const DWORD recorded = header->dwBytesRecorded;
+        ChirpForm->Dispatch(&msg);
+        if (counts) {
+            framesHandled += recorded / 4;
+            ++buffersHandled;
+        }
+        tick = 1000 + static_cast<std::uint32_t>(
+                          static_cast<double>(framesHandled + framesDropped) * 1000.0 / 11025.0);
+        const double now = AudioTime();
+        while (nmea && pty && nextSentence_ + 0.3 <= now) {
+            const long day = ((nextSentence_ % 86400) + 86400) % 86400;
+            const std::string line = Rmc(day / 3600, day / 60 % 60, day % 60);
+            // The pty hands bytes on asynchronously; at many times real time the sentence
+            // must be there before the next buffer's poll, as it would be on a real port.
+            const int before = pty->Queued();
+            if (write(pty->Master(), line.data(), line.size()) < 0 && errno != EAGAIN) nmea = false;
+            if (before >= 0) {
+                for (int i = 0; i < 1000 && pty->Queued() >= 0 &&
+                                pty->Queued() < before + static_cast<int>(line.size());
+                     ++i)
+                    usleep(100);
+            }
+            ++nextSentence_;
+        }
+        if (buffersHandled % 64 == 0) Application->ProcessMessages();
+        if (afterBuffer) afterBuffer();
+        if (done && done()) return true;
+        if (!ChirpForm || !ChirpForm->AudioOpen) return false;
+    }
+    return true;
+}
+
+std::vector<std::string> WholeProgram::LogLines() const {
+    std::vector<std::string> lines;
+    if (!DetectForm) return lines;
+    TStrings* l = DetectForm->DetectBox->Lines();
+    for (int i = 0; i < l->Count(); ++i)
+        lines.push_back(l->Strings(i));
+    return lines;
+}
+
+} // namespace whole
