@@ -114,10 +114,6 @@ void TWFDlg::NewOKBtnClick(TObject* Sender) {
         ShowMessage("Period must be greater than zero!");
         return;
     }
-    if (period > MaxPeriod) {
-        ShowMessage("Period cannot exceed 86400 s!");
-        return;
-    }
     if (chirptime < 0 || !(chirptime < period)) {
         ShowMessage("Chirptime must be positive and less than Period!");
         return;

@@ -36,9 +36,6 @@ public:
     void CloseBtnClick(TObject* Sender);
     void WFListDblClick(TObject* Sender);
 
-    // The longest period accepted, s: the stream's times run over one day.
-    static constexpr int MaxPeriod = 86400;
-
 private:
     TWFForm* Listed(int index) const;
 };

@@ -1,9 +1,7 @@
 // The waterfall control dialog: its boxes, its checks, the list of running waterfalls, and the
 // feeding of every listed window.
 #include "ChWFDlgU.h"
-#include "ChirpWFU.h"
-#include "testing/form_render.h"
-#include "testing/scripted_dialog_host.h"
+#include "wf_fixture.h"
 #include "wf_stream.h"
 
 #include <gtest/gtest.h>
@@ -13,15 +11,10 @@
 
 namespace {
 
-using vcl::testing::ScriptedDialogHost;
-
-class WaterfallDialog : public ::testing::Test {
+class WaterfallDialog : public wf::Fixture {
 protected:
     void SetUp() override {
-        vcl::testing::EnsureApplication();
-        dialogs = std::make_unique<ScriptedDialogHost>();
-        TheChirpSP.SetHours(0);
-        TheChirpSP.SetRxFreq(0);
+        wf::Fixture::SetUp();
         dlg = std::make_unique<TWFDlg>(nullptr);
         dlg->Show();
     }
@@ -45,7 +38,6 @@ protected:
         dlg->WFListClick(dlg->WFList);
     }
 
-    std::unique_ptr<ScriptedDialogHost> dialogs;
     std::unique_ptr<TWFDlg> dlg;
 };
 
@@ -98,9 +90,9 @@ TEST_F(WaterfallDialog, ChecksInTheirOrder) {
         {"0", "0", "5", 0, "Range cannot be less than 10 ms!"},
         {"0", "0", "150", 0, "Period must be greater than zero!"},
         {"0", "-5", "150", 0, "Period must be greater than zero!"},
-        {"0", "86400", "150", 0, nullptr},
-        {"0", "86401", "150", 0, "Period cannot exceed 86400 s!"},
-        {"-5", "86401", "150", 0, "Period cannot exceed 86400 s!"},
+        {"-5", "0", "150", 0, "Period must be greater than zero!"},
+        {"0", "86401", "150", 0, nullptr}, // no upper bound: the window copes with any period
+        {"0", "2147483647", "150", 0, nullptr},
         {"300", "300", "150", 0, "Chirptime must be positive and less than Period!"},
         {"-0.001", "300", "150", 0, "Chirptime must be positive and less than Period!"},
         {"299.9995", "300", "150", 0, nullptr},

@@ -1,8 +1,6 @@
 // The waterfall window on its own: set-up and the delay axis, the grey scale, where a sweep
 // begins, the mouse readout and saving the picture.
-#include "ChirpWFU.h"
-#include "testing/form_render.h"
-#include "testing/scripted_dialog_host.h"
+#include "wf_fixture.h"
 #include "wf_stream.h"
 
 #include <QImage>
@@ -20,25 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using vcl::testing::ScriptedDialogHost;
-
-class WaterfallForm : public ::testing::Test {
-protected:
-    void SetUp() override {
-        vcl::testing::EnsureApplication();
-        dialogs = std::make_unique<ScriptedDialogHost>();
-        TheChirpSP.SetHours(0);
-        TheChirpSP.SetRxFreq(0);
-    }
-
-    std::unique_ptr<TWFForm> Make(double chirptimeMs, int periodS, int rangeMs, bool fine) {
-        auto form = std::make_unique<TWFForm>(nullptr);
-        EXPECT_TRUE(form->SetUp(chirptimeMs, periodS, rangeMs, fine));
-        return form;
-    }
-
-    std::unique_ptr<ScriptedDialogHost> dialogs;
-};
+using WaterfallForm = wf::Fixture;
 
 TEST_F(WaterfallForm, SetUpSizesRowsPictureAndWindow) {
     const struct {

@@ -1,8 +1,6 @@
 // Waterfalls fed with a synthesized stream: columns in place over hours and across midnight,
 // hour marks, scrolling once full, periods other than 300 s, and streams that misbehave.
-#include "ChirpWFU.h"
-#include "testing/form_render.h"
-#include "testing/scripted_dialog_host.h"
+#include "wf_fixture.h"
 #include "wf_stream.h"
 
 #include <gtest/gtest.h>
@@ -13,27 +11,13 @@
 
 namespace {
 
-using vcl::testing::ScriptedDialogHost;
-
 constexpr double kMinuteMs = 60000.0;
 
-class WaterfallStream : public ::testing::Test {
+class WaterfallStream : public wf::Fixture {
 protected:
-    void SetUp() override {
-        vcl::testing::EnsureApplication();
-        dialogs = std::make_unique<ScriptedDialogHost>();
-        TheChirpSP.SetHours(0);
-        TheChirpSP.SetRxFreq(0);
-    }
     void TearDown() override {
         TheChirpSP.SetRxFreq(0);
         EXPECT_TRUE(dialogs->Messages().empty());
-    }
-
-    std::unique_ptr<TWFForm> Make(double chirptimeMs, int periodS, int rangeMs, bool fine) {
-        auto form = std::make_unique<TWFForm>(nullptr);
-        EXPECT_TRUE(form->SetUp(chirptimeMs, periodS, rangeMs, fine));
-        return form;
     }
 
     // Feeds the form and checks after every block that no column lies outside the plot.
@@ -45,8 +29,6 @@ protected:
             ASSERT_LE(column, 300);
         };
     }
-
-    std::unique_ptr<ScriptedDialogHost> dialogs;
 };
 
 // The sounder of most tests: a strong echo whose delay walks through the range, and a weaker
@@ -246,13 +228,19 @@ TEST_F(WaterfallStream, LongPeriodsAndJumpingStreamsStayInBounds) {
         EXPECT_EQ(WFFormProbe::Column(*form), 300); // 2 x 288 columns: full and scrolled
         EXPECT_EQ(wf::ColumnGreys(*form, 299), ExpectedColumn(1, WFFormProbe::Rows(*form)));
     }
-    {
-        SCOPED_TRACE("beyond a day, set up directly");
-        auto form = Make(1000, 2000000, 150, false);
-        wf::Stream stream({2000000, 1000, WalkingEchoes});
+    // Beyond a day, up to the largest period the control dialog lets through: one sweep owes
+    // thousands to millions of columns, yet draws a bounded number and ends full.
+    for (const int period : {2000000, 2147483647}) {
+        SCOPED_TRACE(testing::Message() << "period " << period);
+        auto form = Make(1000, period, 150, false);
+        wf::Stream stream({period, 1000, WalkingEchoes});
         stream.Run(0, 1500, Feed(*form));
-        EXPECT_EQ(WFFormProbe::Column(*form), 300);
-        EXPECT_EQ(wf::ColumnGreys(*form, 299), ExpectedColumn(0, WFFormProbe::Rows(*form)));
+        // Full: the last column stands at the right edge, or a few pixels before it when the
+        // room for an hour label under it was made by a scroll.
+        const int column = WFFormProbe::Column(*form);
+        EXPECT_GE(column, 300 - wf::TextWidth("21") / 2 - 1);
+        EXPECT_EQ(wf::ColumnGreys(*form, column - 1),
+                  ExpectedColumn(0, WFFormProbe::Rows(*form)));
         EXPECT_EQ(form->Waterfall->Picture()->Width(), 300);
     }
     {
