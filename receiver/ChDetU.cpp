@@ -72,8 +72,8 @@ TDetectForm::TDetectForm(TComponent* Owner) : TForm(Owner) {
     SaveDlg->SetOptions(TOpenOptions{ofOverwritePrompt, ofHideReadOnly, ofPathMustExist});
 }
 
-// An open log file is closed by the stream's own destruction, without a closing line; every
-// logged line is already on disk because each was flushed.
+// An open log file is closed with the window, without a closing line; every logged line is
+// already on disk because each was written through at once.
 TDetectForm::~TDetectForm() { CloseLogFile(); }
 
 void TDetectForm::AddLine(AnsiString Line) {

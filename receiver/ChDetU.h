@@ -4,7 +4,6 @@
 
 #include "vcl.h"
 
-
 class TDetectForm : public TForm {
 public:
     explicit TDetectForm(TComponent* Owner);

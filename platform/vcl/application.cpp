@@ -107,10 +107,10 @@ AnsiString TApplication::Title() const {
 }
 
 void TApplication::SetTitle(const AnsiString& title) {
+    // Not handed to Qt as the display name: Qt would append it to every window's caption
+    // ("Set Timing Reference — Ionarvo"), where each window shows its own caption only.
     title_ = title;
     titleSet_ = true;
-    if (QCoreApplication::instance())
-        QGuiApplication::setApplicationDisplayName(QString::fromUtf8(title.c_str()));
 }
 
 void TApplication::FormCreated(TForm* form) {

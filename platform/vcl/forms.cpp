@@ -143,6 +143,18 @@ void TForm::SetBounds(int left, int top, int width, int height) {
     Resized();
 }
 
+void TForm::SetLeft(int left) {
+    SetBounds(left, Top(), Width(), Height());
+    window_->move(left, Top());
+    placed_ = placed_ || position_ == poDesigned;
+}
+
+void TForm::SetTop(int top) {
+    SetBounds(Left(), top, Width(), Height());
+    window_->move(Left(), top);
+    placed_ = placed_ || position_ == poDesigned;
+}
+
 void TForm::Resized() {
     AlignControls();
     if (window_->Client()->backing.size() != window_->Client()->size()) dirty_ = true;

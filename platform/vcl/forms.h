@@ -57,6 +57,10 @@ public:
     int ClientHeight() const override;
     void SetClientHeight(int height) override;
     void SetBounds(int left, int top, int width, int height) override;
+    // A position given explicitly, also the one the window already reports, is where the
+    // window opens: the window manager does not place it elsewhere.
+    void SetLeft(int left);
+    void SetTop(int top);
 
     // The client area's own drawing: a backing image in the form's colour, painted by the
     // window; OnPaint draws it again whenever it has to be made afresh.

@@ -87,9 +87,10 @@ void InstallMessageDelivery() {
     Registry& r = State();
     {
         std::lock_guard<std::mutex> lock(r.mutex);
-        if (r.sink) return;
-        r.sink = new Sink;
+        if (!r.sink) r.sink = new Sink;
     }
+    // Also after a plain SetMessagePoster({}) (a caller taking the messages itself for a while):
+    // delivery is set up again.
     SetMessagePoster(&Post);
     // Messages posted before the loop existed waited in the fallback queue.
     HWND h = nullptr;

@@ -13,7 +13,9 @@
 #include "ChirpsMain.h"
 #include "registry.h"
 
+#include <QApplication>
 #include <QTimer>
+#include <QWidget>
 
 #include <cmath>
 #include <cstdlib>
@@ -110,6 +112,14 @@ TEST_F(MainWindow, CreationSetsTheStartValues) {
     EXPECT_EQ(ChirpForm->ClientHeight(), 110);
     EXPECT_EQ(ChirpForm->Left(), 0);
     EXPECT_EQ(ChirpForm->Top(), 0);
+    // Pinned there, although the window already stood at 0, 0: a window manager does not
+    // place it elsewhere when it opens.
+    const QWidget* window = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowTitle() == "Ionarvo") window = w;
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->testAttribute(Qt::WA_Moved));
+    EXPECT_EQ(window->pos(), QPoint(0, 0));
     EXPECT_TRUE(ChirpForm->AudioOpen);
     EXPECT_TRUE(ChirpForm->KeepSettings);
     EXPECT_TRUE(ChirpForm->WasLocked);
@@ -361,6 +371,8 @@ TEST(WinMainRun, CreatesTheNineFormsRunsAndReturnsWhenTheMainWindowCloses) {
     EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 0), 0);
     EXPECT_EQ(Application->Title(), "Ionarvo");
     EXPECT_EQ(Application->HelpFile(), "Ionarvoh.hlp");
+    // The title is not Qt's display name, which the desktop would append to every caption.
+    EXPECT_NE(QGuiApplication::applicationDisplayName(), "Ionarvo");
     EXPECT_EQ(order, (std::vector<std::string>{
                          "Ionarvo", "Set Timing Reference", "Ionarvo - Sounder Statistics",
                          "Ionarvo -  Detect Log", "Waterfall Control", "Sounder Periods",

@@ -22,8 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
             const double back = StrToFloat(FloatToStr(v));
             if (std::fabs(back - v) > std::fabs(v) * 1e-14) std::abort();
             const AnsiString fixed = FormatFloat("  00.0000", v);
-            if (std::fabs(v) < 1e15 && std::fabs(StrToFloat(fixed) - v) > 0.00005 * 1.0001)
-                std::abort();
+            // Half the last place written, plus the spacing of doubles near v when the text is
+            // read back.
+            const double slack = 0.00005 * 1.0001 + std::fabs(v) * 4.5e-16;
+            if (std::fabs(v) < 1e15 && std::fabs(StrToFloat(fixed) - v) > slack) std::abort();
         } catch (const EConvertError&) {
         }
     }
