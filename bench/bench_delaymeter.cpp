@@ -1,57 +1,29 @@
 // The delay meter's buffer handler: one 1024-frame buffer of reference pulses and a delayed,
 // band-limited copy through TDelayForm::MMWimData, on the offscreen platform.
-#include "LagmeterU.h"
-#include "form_render.h"
-#include "lag_signal.h"
+#include "held_delay_form.h"
 #include "scripted_dialog_host.h"
-#include "waveinprocess.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <deque>
 #include <memory>
 
 namespace {
-
-// Keeps the returned buffers so that the benchmark hands them to the handler itself.
-class HeldDelayForm : public TDelayForm {
-public:
-    using TDelayForm::TDelayForm;
-    void Dispatch(void* Message) override {
-        auto* m = static_cast<TMessage*>(Message);
-        if (m->Msg == MM_WIM_DATA && Hold)
-            Held.push_back(*m);
-        else
-            TDelayForm::Dispatch(Message);
-    }
-    bool Hold = true;
-    std::deque<TMessage> Held;
-};
 
 void BM_DelayForm_Buffer(benchmark::State& state) {
     vcl::testing::EnsureApplication();
     vcl::testing::ScriptedDialogHost dialogs;
     lagtest::LagSignal::Settings settings; // one pulse a second, as a pulse generator gives
-    auto signal = std::make_shared<lagtest::LagSignal>(settings);
-    SetWaveSource(std::make_shared<InProcessWaveSource>(
-        [signal](std::uint64_t first, std::int16_t* out, std::size_t frames, unsigned) {
-            signal->Fill(first, out, frames);
-        },
-        WavePacing::Lossless));
-    auto* form = new HeldDelayForm(Application);
-    DelayForm = form;
-    form->AfterConstruction();
-    form->Show();
+    auto* form = lagtest::OpenHeldForm<lagtest::HeldDelayForm>(
+        lagtest::LagSource(std::make_shared<lagtest::LagSignal>(settings)));
 
     for (auto _ : state) {
         state.PauseTiming();
-        if (!vcl::testing::PumpUntil([&] { return !form->Held.empty(); })) {
+        TMessage m;
+        if (!form->TakeHeld(m)) {
             state.SkipWithError("no buffer came back");
             break;
         }
-        TMessage m = form->Held.front();
-        form->Held.pop_front();
         state.ResumeTiming();
         form->MMWimData(m);
     }
@@ -60,12 +32,7 @@ void BM_DelayForm_Buffer(benchmark::State& state) {
     state.counters["x_realtime"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate);
     if (!dialogs.Messages().empty()) state.SkipWithError(dialogs.LastMessage().c_str());
 
-    form->Hold = false;
-    form->Close();
-    vcl::testing::PumpUntil([] { return false; }, 50);
-    delete form;
-    DelayForm = nullptr;
-    SetWaveSource(nullptr);
+    lagtest::CloseHeldForm(form);
 }
 BENCHMARK(BM_DelayForm_Buffer);
 

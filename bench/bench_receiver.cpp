@@ -14,17 +14,12 @@
 #include <vector>
 
 #ifdef BENCH_WINDOWS
-#include "ChAboutU.h"
-#include "ChConfigU.h"
-#include "ChDetU.h"
-#include "ChParamU.h"
-#include "ChPerDlgU.h"
-#include "ChSlowU.h"
-#include "ChStatsU.h"
 #include "ChWFDlgU.h"
 #include "ChirpDPU.h"
+#include "ChirpsMain.h"
 #include "ChirpsU.h"
 #include "messages.h"
+#include "receiver_forms.h"
 #include "registry.h"
 #include "testing/form_render.h"
 #include "testing/scripted_dialog_host.h"
@@ -158,15 +153,7 @@ void BM_Receiver_Buffer(benchmark::State& state) {
         WavePacing::Lossless);
     SetWaveSource(source);
     SetMessagePoster({}); // the loop below takes the buffers as the message loop would
-    Application->CreateForm(ChirpForm);
-    Application->CreateForm(ConfigDlg);
-    Application->CreateForm(StatsForm);
-    Application->CreateForm(DetectForm);
-    Application->CreateForm(WFDlg);
-    Application->CreateForm(PeriodDlg);
-    Application->CreateForm(ParamForm);
-    Application->CreateForm(AboutForm);
-    Application->CreateForm(SlowDlg);
+    CreateChirpsForms();
     for (int p : {10, 15, 30})
         TheChirpData.AddPeriod(p);
     // No timing edges: the clock keeps the lock it is given, so detections are matched.
@@ -208,29 +195,8 @@ void BM_Receiver_Buffer(benchmark::State& state) {
     state.counters["rows"] = TheChirpData.StatCount();
     state.counters["waterfalls"] = WFDlg->WFList->Items()->Count();
 
-    ChirpForm->Close();
-    HWND hwnd;
-    TMessage msg;
-    while (GetPostedMessage(hwnd, msg, 50)) {
-    }
-    delete SlowDlg;
-    delete AboutForm;
-    delete ParamForm;
-    delete PeriodDlg;
-    delete WFDlg;
-    delete DetectForm;
-    delete StatsForm;
-    delete ConfigDlg;
-    delete ChirpForm;
-    SlowDlg = nullptr;
-    AboutForm = nullptr;
-    ParamForm = nullptr;
-    PeriodDlg = nullptr;
-    WFDlg = nullptr;
-    DetectForm = nullptr;
-    StatsForm = nullptr;
-    ConfigDlg = nullptr;
-    ChirpForm = nullptr;
+    DestroyChirpsForms();
+    ResetProcessingObjects();
     SetWaveSource(nullptr);
     SetRegistryHivePath(HKEY_CURRENT_USER, "");
     SetRegistryHivePath(HKEY_LOCAL_MACHINE, "");

@@ -1,9 +1,7 @@
 // The delay meter's window on the offscreen platform, fed by the in-process sound source.
-#include "LagmeterU.h"
-#include "form_render.h"
-#include "lag_signal.h"
+#include "held_delay_form.h"
 #include "scripted_dialog_host.h"
-#include "waveinprocess.h"
+#include "wavefailing.h"
 
 #include <gtest/gtest.h>
 
@@ -17,25 +15,15 @@ using namespace LagmeterU;
 
 namespace {
 
-// Holds the returned buffers back so that a test hands them to the window one at a time.
-class SteppedDelayForm : public TDelayForm {
+// Hands the held buffers to the window one at a time.
+class SteppedDelayForm : public lagtest::HeldDelayForm {
 public:
-    using TDelayForm::TDelayForm;
-
-    void Dispatch(void* Message) override {
-        auto* m = static_cast<TMessage*>(Message);
-        if (m->Msg == MM_WIM_DATA && Hold) {
-            Held.push_back(*m);
-            return;
-        }
-        TDelayForm::Dispatch(Message);
-    }
+    using lagtest::HeldDelayForm::HeldDelayForm;
 
     // Handles the next buffer the device returns; false when none came within waitMs.
     bool Step(int waitMs = 2000) {
-        if (!vcl::testing::PumpUntil([&] { return !Held.empty(); }, waitMs)) return false;
-        TMessage m = Held.front();
-        Held.pop_front();
+        TMessage m;
+        if (!TakeHeld(m, waitMs)) return false;
         TDelayForm::Dispatch(&m);
         ++Handled;
         return true;
@@ -56,27 +44,7 @@ public:
         return triggered && StepUntil([] { return SweepColumn > 100; });
     }
 
-    bool Hold = true;
-    std::deque<TMessage> Held;
     int Handled = 0;
-};
-
-// A sound device that cannot be opened or started.
-class FailingSource : public WaveSource {
-public:
-    FailingSource(WaveStatus open, WaveStatus start) : open_(open), start_(start) {}
-    WaveStatus Open(const WAVEFORMATEX&) override { return open_; }
-    void Close() override {}
-    WaveStatus Start() override { return start_; }
-    void Stop() override {}
-    WaveStatus Read(void*, std::size_t, std::size_t& got) override {
-        got = 0;
-        return {};
-    }
-    void Wake() override {}
-
-private:
-    WaveStatus open_, start_;
 };
 
 // Passes a source through and tells when one of its reads has failed: the moment the device
@@ -112,34 +80,16 @@ protected:
         PeakEnv = 0;
     }
 
-    void TearDown() override {
-        if (form) {
-            form->Hold = false;
-            form->Close();
-            vcl::testing::PumpUntil([] { return false; }, 50);
-            delete form;
-            DelayForm = nullptr;
-        }
-        SetWaveSource(nullptr);
-    }
+    void TearDown() override { lagtest::CloseHeldForm(form); }
 
     void OpenWith(std::shared_ptr<WaveSource> source) {
-        SetWaveSource(std::move(source));
-        form = new SteppedDelayForm(Application);
-        DelayForm = form;
-        form->AfterConstruction();
-        form->Show();
+        form = lagtest::OpenHeldForm<SteppedDelayForm>(std::move(source));
     }
 
     // The in-process source playing the test signal, lossless.
     void MakeSource(const lagtest::LagSignal::Settings& settings) {
         signal = std::make_shared<lagtest::LagSignal>(settings);
-        auto sig = signal;
-        source = std::make_shared<InProcessWaveSource>(
-            [sig](std::uint64_t first, std::int16_t* out, std::size_t frames, unsigned) {
-                sig->Fill(first, out, frames);
-            },
-            WavePacing::Lossless);
+        source = lagtest::LagSource(signal);
     }
 
     void OpenWith(const lagtest::LagSignal::Settings& settings) {
@@ -359,7 +309,7 @@ TEST_F(DelayFormTest, DeviceThatFailsGivesOneMessageAndTheWindowStillWorks) {
                              FailCase{"start refused", false, "waveInStart: "}}) {
         SCOPED_TRACE(c.name);
         const WaveStatus bad{MMSYSERR_NODRIVER, "no sound card here"};
-        OpenWith(std::make_shared<FailingSource>(c.failOpen ? bad : WaveStatus{},
+        OpenWith(std::make_shared<FailingWaveSource>(c.failOpen ? bad : WaveStatus{},
                                                  c.failOpen ? WaveStatus{} : bad));
         ASSERT_EQ(dialogs.Messages().size(), 1u);
         EXPECT_EQ(dialogs.LastMessage().substr(0, strlen(c.prefix)), c.prefix);

@@ -4,13 +4,8 @@
 #include "ChSlowU.h"
 #include "ChirpSPU.h"
 #include "dialog_fixture.h"
-#include "messages.h"
-#include "posting.h"
 
 #include <QTest>
-
-#include <cmath>
-#include <unistd.h>
 
 // Reaches the clock's sample-rate estimate, which only the timing loop moves.
 struct ChirpSPProbe {
@@ -20,44 +15,13 @@ struct ChirpSPProbe {
 namespace dlg {
 namespace {
 
-constexpr double kUsPerBuffer = 1024 * 1e6 / 11025;
-
-// Sound in real time on a clock the test moves; the test hands each buffer message to the main
-// window itself, so it knows when the ring overflows.
-class OverloadWarning : public rx::ReceiverTest {
+// The test hands each buffer message to the main window itself, so it knows when the ring
+// overflows.
+class OverloadWarning : public rx::SteppedCaptureTest {
 protected:
     void SetUp() override {
-        rx::ReceiverTest::SetUp();
-        UseSilence(WavePacing::RealTime);
-        source->SetClock([this] { return nowUs.load(); });
-        CreateForms();
-        SetMessagePoster({}); // messages wait for Next()
-        ChirpForm->Show();
-        ASSERT_TRUE(ChirpForm->AudioOpen);
+        rx::SteppedCaptureTest::SetUp();
         StopForOverload();
-    }
-    void TearDown() override {
-        vcl::InstallMessageDelivery();
-        rx::ReceiverTest::TearDown();
-    }
-    // Lets buffers of sound come due and waits (bounded) until the device has taken them.
-    void Advance(double buffers) {
-        const std::uint64_t want = source->Position() + static_cast<std::uint64_t>(buffers * 1024);
-        nowUs += static_cast<std::uint64_t>(std::ceil(buffers * kUsPerBuffer));
-        for (int i = 0; i < 10000 && source->Position() < want; ++i)
-            usleep(1000);
-        ASSERT_GE(source->Position(), want);
-    }
-    bool Next(int waitMs = 2000) {
-        HWND hwnd;
-        TMessage msg;
-        if (!GetPostedMessage(hwnd, msg, waitMs)) return false;
-        ChirpForm->Dispatch(&msg);
-        return true;
-    }
-    void Drain() {
-        while (Next(200)) {
-        }
     }
     // A full ring eight buffers running: capture stops and the warning shows.
     void StopForOverload() {
@@ -70,7 +34,6 @@ protected:
         ASSERT_TRUE(SlowDlg->Visible());
         Drain(); // what the reset handed back is dropped
     }
-    std::atomic<std::uint64_t> nowUs{0};
 };
 
 TEST_F(OverloadWarning, RetryResetsTheTimingAndStartsCaptureAgain) {

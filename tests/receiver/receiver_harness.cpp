@@ -1,19 +1,12 @@
 #include "receiver_harness.h"
 
-#include "ChAboutU.h"
-#include "ChConfigU.h"
 #include "ChDetU.h"
-#include "ChParamU.h"
-#include "ChPerDlgU.h"
-#include "ChSlowU.h"
-#include "ChStatsU.h"
-#include "ChWFDlgU.h"
-#include "ChirpDPU.h"
-#include "ChirpGPSU.h"
 #include "ChirpsMain.h"
+#include "messages.h"
+#include "posting.h"
 #include "registry.h"
-#include "systime.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -52,22 +45,10 @@ Unprivileged::~Unprivileged() {
     if (seteuid(0) != 0 || setegid(0) != 0) std::abort(); // the tests after would be wrong
 }
 
-void ResetProcessingObjects() {
-    TheChirpGPS.Close();
-    TheChirpSP = ChirpSP{};
-    TheChirpData = ChirpData{};
-    TheChirpDB = ChirpDB{};
-    TheChirpGPS = ChirpGPS{};
-    SPTime = 0;
-    LossCount = 0;
-    LossMarker = -1;
-    MaxDoneBuffers = 0;
-}
-
 void ReceiverTest::SetUp() {
     vcl::testing::EnsureApplication();
-    char tmpl[] = "/tmp/ionarvo-rx-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string tmpl = tempPrefix + "XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
     dir = tmpl;
     chmod(dir.c_str(), 0755);
     userHive = dir / "user" / "user.reg";
@@ -76,10 +57,12 @@ void ReceiverTest::SetUp() {
     fs::create_directories(machineHive.parent_path());
     SetRegistryHivePath(HKEY_CURRENT_USER, userHive.string());
     SetRegistryHivePath(HKEY_LOCAL_MACHINE, machineHive.string());
-    fs::copy_file(fs::path(IONARVO_TEST_DATA) / "receiver" / "Sounders.txt", dir / "Sounders.txt");
+    if (soundersFile.empty())
+        soundersFile = fs::path(IONARVO_TEST_DATA) / "receiver" / "Sounders.txt";
+    fs::copy_file(soundersFile, dir / "Sounders.txt");
     oldCwd_ = fs::current_path();
     fs::current_path(dir);
-    SetSystemTimeSource([](SYSTEMTIME* t) { *t = SYSTEMTIME{2024, 3, 0, 17, 9, 5, 7, 0}; });
+    SetSystemTimeSource([now = startTime](SYSTEMTIME* t) { *t = now; });
     SetTickCountSource([this] { return tick.load(); });
     dialogs = std::make_unique<vcl::testing::ScriptedDialogHost>();
     ResetProcessingObjects();
@@ -103,25 +86,7 @@ void ReceiverTest::TearDown() {
 
 void ReceiverTest::CreateForms() { CreateChirpsForms(); }
 
-template <class T> void DestroyForm(T*& form) {
-    delete form;
-    form = nullptr;
-}
-
-void ReceiverTest::DestroyForms() {
-    if (ChirpForm && ChirpForm->AudioOpen) ChirpForm->Close();
-    // Buffers the reset returned are still posted; let them arrive and be ignored.
-    if (ChirpForm) Pump([] { return false; }, 50);
-    DestroyForm(SlowDlg);
-    DestroyForm(AboutForm);
-    DestroyForm(ParamForm);
-    DestroyForm(PeriodDlg);
-    DestroyForm(WFDlg);
-    DestroyForm(DetectForm);
-    DestroyForm(StatsForm);
-    DestroyForm(ConfigDlg);
-    DestroyForm(ChirpForm);
-}
+void ReceiverTest::DestroyForms() { DestroyChirpsForms(); }
 
 void ReceiverTest::UseSilence(WavePacing pacing) {
     UseSignal([](std::uint64_t, std::int16_t* out, std::size_t frames,
@@ -136,7 +101,7 @@ void ReceiverTest::UseSignal(WaveSignal signal, WavePacing pacing) {
 
 void ReceiverTest::UseUnavailableDevice(MMRESULT code, const std::string& text) {
     source.reset();
-    SetWaveSource(std::make_shared<UnavailableSource>(code, text));
+    SetWaveSource(std::make_shared<FailingWaveSource>(WaveStatus{code, text}, WaveStatus{}));
 }
 
 std::vector<std::string> ReceiverTest::LogLines() const {
@@ -150,6 +115,44 @@ std::vector<std::string> ReceiverTest::LogLines() const {
 
 bool ReceiverTest::Pump(const std::function<bool()>& done, int maxMs) {
     return vcl::testing::PumpUntil(done, maxMs);
+}
+
+void SteppedCaptureTest::SetUp() {
+    ReceiverTest::SetUp();
+    UseSilence(WavePacing::RealTime);
+    source->SetClock([this] { return nowUs.load(); });
+    CreateForms();
+    SetMessagePoster({}); // messages wait in the process-wide queue for Next()
+    ChirpForm->Show();
+    ASSERT_TRUE(ChirpForm->AudioOpen);
+}
+
+void SteppedCaptureTest::TearDown() {
+    vcl::InstallMessageDelivery();
+    ReceiverTest::TearDown();
+}
+
+void SteppedCaptureTest::Advance(double buffers) {
+    constexpr double kUsPerBuffer = 1024 * 1e6 / 11025;
+    const std::uint64_t want = source->Position() + static_cast<std::uint64_t>(buffers * 1024);
+    nowUs += static_cast<std::uint64_t>(std::ceil(buffers * kUsPerBuffer));
+    for (int i = 0; i < 10000 && source->Position() < want; ++i)
+        usleep(1000);
+    ASSERT_GE(source->Position(), want);
+}
+
+bool SteppedCaptureTest::Next(int waitMs) {
+    HWND hwnd;
+    TMessage msg;
+    if (!GetPostedMessage(hwnd, msg, waitMs)) return false;
+    EXPECT_EQ(hwnd, ChirpForm->Handle());
+    ChirpForm->Dispatch(&msg);
+    return true;
+}
+
+void SteppedCaptureTest::Drain() {
+    while (Next(200)) {
+    }
 }
 
 } // namespace rx

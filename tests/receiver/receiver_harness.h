@@ -4,8 +4,11 @@
 #pragma once
 
 #include "ChirpsU.h"
+#include "receiver_forms.h"
+#include "systime.h"
 #include "testing/form_render.h"
 #include "testing/scripted_dialog_host.h"
+#include "wavefailing.h"
 #include "waveinprocess.h"
 
 #include <gtest/gtest.h>
@@ -26,25 +29,6 @@ namespace rx {
 
 namespace fs = std::filesystem;
 
-// A sound device that cannot be opened (no card, or one held by another program).
-class UnavailableSource : public WaveSource {
-public:
-    UnavailableSource(MMRESULT code, std::string text) : code_(code), text_(std::move(text)) {}
-    WaveStatus Open(const WAVEFORMATEX&) override { return {code_, text_}; }
-    void Close() override {}
-    WaveStatus Start() override { return {}; }
-    void Stop() override {}
-    WaveStatus Read(void*, std::size_t, std::size_t& got) override {
-        got = 0;
-        return {};
-    }
-    void Wake() override {}
-
-private:
-    MMRESULT code_;
-    std::string text_;
-};
-
 std::string Slurp(const fs::path& p);
 void Spit(const fs::path& p, const std::string& text);
 
@@ -56,7 +40,7 @@ protected:
     // The nine forms into their global pointers, in WinMain's order (the main window's
     // creation handler runs as it is made). Not shown.
     void CreateForms();
-    // Closes the main window if it is open and destroys the forms.
+    // Closes the main window if it is open and destroys the forms (DestroyChirpsForms).
     void DestroyForms();
 
     // Sound for the next waveInOpen: a silent source, a signal, or a device that fails.
@@ -79,8 +63,32 @@ protected:
     std::shared_ptr<InProcessWaveSource> source;
     std::atomic<std::uint32_t> tick{1000}; // the substituted GetTickCount, ms
 
+    // What SetUp starts from; a derived fixture may change them before it calls SetUp.
+    fs::path soundersFile;                            // empty: the receiver fixture's file
+    SYSTEMTIME startTime{2024, 3, 0, 17, 9, 5, 7, 0}; // what the substituted clock says
+    std::string tempPrefix = "/tmp/ionarvo-rx-";      // of the temporary folder
+
 private:
     fs::path oldCwd_;
+};
+
+// Sound in real time on a clock the test moves, with the main window open and showing; the test
+// hands each buffer message to the main window itself, so the capture ring's state at every
+// handling is known.
+class SteppedCaptureTest : public ReceiverTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Lets `buffers` buffers of sound come due and waits (bounded) until the device has taken
+    // them.
+    void Advance(double buffers);
+    // Hands the oldest posted buffer to the main window; false when none came within waitMs.
+    bool Next(int waitMs = 2000);
+    // Hands over what is still posted, until nothing comes for a while.
+    void Drain();
+
+    std::atomic<std::uint64_t> nowUs{0}; // the sound card's clock
 };
 
 // For its lifetime the process acts as an ordinary user, to whom files and folders with their
@@ -99,8 +107,5 @@ private:
     bool switched_ = false;
     bool active_ = false;
 };
-
-// Puts the processing objects back to their state at program start.
-void ResetProcessingObjects();
 
 } // namespace rx

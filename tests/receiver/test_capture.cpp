@@ -3,7 +3,6 @@
 // the ring's state at every handling is known.
 #include "ChDetU.h"
 #include "ChSlowU.h"
-#include "posting.h"
 #include "receiver_harness.h"
 
 #include <cmath>
@@ -15,43 +14,11 @@ namespace {
 constexpr double kUsPerBuffer = 1024 * 1e6 / 11025;
 const char kLost[] = "Warning: Some audio data were lost!";
 
-class Capture : public ReceiverTest {
+class Capture : public SteppedCaptureTest {
 protected:
     void SetUp() override {
-        ReceiverTest::SetUp();
-        UseSilence(WavePacing::RealTime);
-        source->SetClock([this] { return nowUs.load(); });
-        CreateForms();
-        SetMessagePoster({}); // messages wait in the fallback queue for Next()
-        ChirpForm->Show();
-        ASSERT_TRUE(ChirpForm->AudioOpen);
+        SteppedCaptureTest::SetUp();
         ASSERT_FALSE(ChirpForm->Stopped);
-    }
-    void TearDown() override {
-        vcl::InstallMessageDelivery();
-        ReceiverTest::TearDown();
-    }
-    // Lets n buffers of sound come due and waits until the device has taken all of it.
-    void Advance(double buffers) {
-        const std::uint64_t before = source->Position();
-        nowUs += static_cast<std::uint64_t>(std::ceil(buffers * kUsPerBuffer));
-        const auto want = before + static_cast<std::uint64_t>(buffers * 1024);
-        for (int i = 0; i < 2000 && source->Position() < want; ++i)
-            usleep(1000);
-        ASSERT_GE(source->Position(), want);
-    }
-    // Hands the oldest posted buffer to the main window; false when none came.
-    bool Next(int waitMs = 2000) {
-        HWND hwnd;
-        TMessage msg;
-        if (!GetPostedMessage(hwnd, msg, waitMs)) return false;
-        EXPECT_EQ(hwnd, ChirpForm->Handle());
-        ChirpForm->Dispatch(&msg);
-        return true;
-    }
-    void Drain() {
-        while (Next(200)) {
-        }
     }
     int Count(const std::string& line) {
         int n = 0;
@@ -59,7 +26,6 @@ protected:
             n += l == line;
         return n;
     }
-    std::atomic<std::uint64_t> nowUs{0};
 };
 
 TEST_F(Capture, AFullRingIsALossAndTimingResetsWhereTheGapIs) {

@@ -273,7 +273,7 @@ TEST_F(WholeHour, GpsTimedHourLogsNamesTabulatesAndDraws) {
 
     // The next start finds everything again.
     ResetProcessingObjects();
-    DestroyFormsForRestart();
+    DestroyForms();
     synth::Scene later = s;
     later.StartS = s.StartS + kHourS + 30;
     UseScene(later, WavePacing::Lossless);

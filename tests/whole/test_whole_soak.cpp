@@ -3,10 +3,12 @@
 // wrap of the 32-bit millisecond counter pass without a stumble.
 //
 // CI runs eight hours; the full form is
-//     IONARVO_SOAK_HOURS=48 build/tests/whole/test_whole_soak
-// and, for leaks, under valgrind (a shorter form is enough there):
-//     IONARVO_SOAK_HOURS=1 valgrind --leak-check=full --errors-for-leak-kinds=definite
-//         --error-exitcode=1 build/tests/whole/test_whole_soak
+//     QT_QPA_PLATFORM=offscreen IONARVO_SOAK_HOURS=48 build/tests/whole/test_whole_soak
+// and, for leaks, under valgrind (three hours go well past midnight; the suppressions hold the one
+// block fontconfig itself loses at start-up):
+//     QT_QPA_PLATFORM=offscreen IONARVO_SOAK_HOURS=3 valgrind --leak-check=full
+//         --errors-for-leak-kinds=definite --error-exitcode=1
+//         --suppressions=tests/whole/valgrind.supp build/tests/whole/test_whole_soak
 #include "ChDetU.h"
 #include "ChStatsU.h"
 #include "ChWFDlgU.h"

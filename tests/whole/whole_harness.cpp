@@ -1,20 +1,9 @@
 #include "whole_harness.h"
 
-#include "ChAboutU.h"
-#include "ChConfigU.h"
-#include "ChDetU.h"
-#include "ChParamU.h"
-#include "ChPerDlgU.h"
-#include "ChSlowU.h"
-#include "ChStatsU.h"
-#include "ChWFDlgU.h"
-#include "ChirpDPU.h"
-#include "ChirpGPSU.h"
+#include "ChirpsMain.h"
 #include "messages.h"
 #include "posting.h"
 #include "registry.h"
-#include "systime.h"
-#include "testing/form_render.h"
 
 #include <QTimer>
 
@@ -26,20 +15,9 @@
 #include <fstream>
 #include <random>
 #include <regex>
-#include <sstream>
-#include <sys/stat.h>
 #include <unistd.h>
 
-int WinMain(void*, void*, char*, int);
-
 namespace whole {
-
-std::string Slurp(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 std::vector<std::string> SplitCrlf(const std::string& text) {
     std::vector<std::string> lines;
@@ -81,83 +59,24 @@ long ResidentKb() {
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-void ResetProcessingObjects() {
-    TheChirpGPS.Close();
-    TheChirpSP = ChirpSP{};
-    TheChirpData = ChirpData{};
-    TheChirpDB = ChirpDB{};
-    TheChirpGPS = ChirpGPS{};
-    SPTime = 0;
-    LossCount = 0;
-    LossMarker = -1;
-    MaxDoneBuffers = 0;
-}
-
 void WholeProgram::SetUp() {
-    vcl::testing::EnsureApplication();
-    char tmpl[] = "/tmp/ionarvo-whole-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-    chmod(dir.c_str(), 0755);
-    userHive = dir / "user" / "user.reg";
-    machineHive = dir / "machine" / "machine.reg";
-    fs::create_directories(userHive.parent_path());
-    fs::create_directories(machineHive.parent_path());
-    SetRegistryHivePath(HKEY_CURRENT_USER, userHive.string());
-    SetRegistryHivePath(HKEY_LOCAL_MACHINE, machineHive.string());
-    fs::copy_file(fs::path(WHOLE_DATA) / "Sounders.txt", dir / "Sounders.txt");
-    oldCwd_ = fs::current_path();
-    fs::current_path(dir);
-    SetSystemTimeSource([](SYSTEMTIME* t) { *t = SYSTEMTIME{2024, 3, 0, 17, 21, 40, 2, 0}; });
-    SetTickCountSource([this] { return tick.load(); });
-    dialogs = std::make_unique<vcl::testing::ScriptedDialogHost>();
+    soundersFile = fs::path(WHOLE_DATA) / "Sounders.txt";
+    startTime = SYSTEMTIME{2024, 3, 0, 17, 21, 40, 2, 0};
+    tempPrefix = "/tmp/ionarvo-whole-";
+    rx::ReceiverTest::SetUp();
+    if (HasFatalFailure()) return;
     pty = std::make_unique<PtyPort>();
     // Sentences the receiver does not take must never hold the test up.
     fcntl(pty->Master(), F_SETFL, fcntl(pty->Master(), F_GETFL) | O_NONBLOCK);
-    ResetProcessingObjects();
     // Posted buffers wait in the process-wide queue; the script hands them over itself.
     SetMessagePoster({});
 }
 
 void WholeProgram::TearDown() {
-    DestroyFormsForRestart();
-    SetWaveSource(nullptr);
-    source.reset();
+    DestroyForms();
     vcl::InstallMessageDelivery();
-    ResetProcessingObjects();
-    dialogs.reset();
+    rx::ReceiverTest::TearDown(); // closes the port before the pseudo-terminal goes
     pty.reset();
-    SetSystemTimeSource({});
-    SetTickCountSource({});
-    SetRegistryHivePath(HKEY_CURRENT_USER, "");
-    SetRegistryHivePath(HKEY_LOCAL_MACHINE, "");
-    fs::current_path(oldCwd_);
-    for (const auto& e : fs::recursive_directory_iterator(dir))
-        if (e.is_directory()) chmod(e.path().c_str(), 0755);
-    fs::remove_all(dir);
-}
-
-template <class T> void DestroyForm(T*& form) {
-    delete form;
-    form = nullptr;
-}
-
-void WholeProgram::DestroyFormsForRestart() {
-    if (ChirpForm && ChirpForm->AudioOpen) ChirpForm->Close();
-    DestroyForm(SlowDlg);
-    DestroyForm(AboutForm);
-    DestroyForm(ParamForm);
-    DestroyForm(PeriodDlg);
-    DestroyForm(WFDlg);
-    DestroyForm(DetectForm);
-    DestroyForm(StatsForm);
-    DestroyForm(ConfigDlg);
-    DestroyForm(ChirpForm);
-    // Buffers a closed device still posted belong to no one now.
-    HWND h;
-    TMessage m;
-    while (GetPostedMessage(h, m, 0)) {
-    }
 }
 
 void WholeProgram::UseScene(const synth::Scene& s, WavePacing pacing) {
@@ -298,15 +217,6 @@ bool WholeProgram::Play(double seconds, const std::function<bool()>& done) {
         if (!ChirpForm || !ChirpForm->AudioOpen) return false;
     }
     return true;
-}
-
-std::vector<std::string> WholeProgram::LogLines() const {
-    std::vector<std::string> lines;
-    if (!DetectForm) return lines;
-    TStrings* l = DetectForm->DetectBox->Lines();
-    for (int i = 0; i < l->Count(); ++i)
-        lines.push_back(l->Strings(i));
-    return lines;
 }
 
 } // namespace whole

@@ -8,32 +8,22 @@
 // with the audio that has been processed, however fast the machine is.
 #pragma once
 
-#include "ChirpsU.h"
 #include "pty_port.h"
+#include "receiver_harness.h"
 #include "synth.h"
-#include "testing/scripted_dialog_host.h"
-#include "waveinprocess.h"
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
-
-inline void PrintTo(const AnsiString& s, std::ostream* os) {
-    *os << '"' << s << '"';
-}
 
 namespace whole {
 
 namespace fs = std::filesystem;
+using rx::Slurp;
 
-std::string Slurp(const fs::path& p);
 std::vector<std::string> SplitCrlf(const std::string& text); // lines of a CR LF text file
 
 // One detect-log line of a detection, taken apart.
@@ -48,7 +38,9 @@ struct DetectionLine {
 };
 bool ParseDetection(const std::string& line, DetectionLine& out);
 
-class WholeProgram : public ::testing::Test {
+// The receiver harness's session (folder, hives, clocks, dialog host, sound source, forms) with
+// the sounder file and start time of these runs.
+class WholeProgram : public rx::ReceiverTest {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -70,8 +62,6 @@ protected:
     // audio have passed. While NMEA is on, the GPS receiver's sentence for each true second goes
     // into the pty 0.3 s after the second. Returns false if the device stopped delivering.
     bool Play(double seconds, const std::function<bool()>& done = {});
-    // The main window's log lines, oldest first (at most 200).
-    std::vector<std::string> LogLines() const;
     // True time of the audio handled so far, s.
     double AudioTime() const;
 
@@ -79,11 +69,6 @@ protected:
     // Moving it far ahead without handling buffers overruns the ring (audio is lost).
     void LeadBuffers(int buffers);
 
-    fs::path dir;
-    fs::path userHive;
-    fs::path machineHive;
-    std::unique_ptr<vcl::testing::ScriptedDialogHost> dialogs;
-    std::shared_ptr<InProcessWaveSource> source;
     std::unique_ptr<PtyPort> pty;
     std::unique_ptr<synth::Generator> generator;
     synth::Scene scene;
@@ -92,24 +77,16 @@ protected:
     std::uint64_t framesHandled = 0; // frames handed to the main window
     std::uint64_t framesDropped = 0; // frames the device dropped (paced source, known to the test)
     std::uint64_t buffersHandled = 0;
-    std::atomic<std::uint32_t> tick{1000};
     std::atomic<std::uint64_t> cardUs{0}; // the paced source's clock
     int lead = 4;                         // buffers the card's clock runs ahead
     int waitMs = 10000;                   // how long Play waits for a buffer
     std::function<void()> afterBuffer;    // runs after each handled buffer
 
-    // Destroys the nine forms (as the program's end does), so that WinMain can run again.
-    void DestroyFormsForRestart();
-
 private:
     void AdvanceCard();
     std::vector<std::int16_t> loop_;
-    fs::path oldCwd_;
     long nextSentence_ = 0;
 };
-
-// Puts the processing objects and the capture loop's state back to their program-start state.
-void ResetProcessingObjects();
 
 // The process's resident memory, kB.
 long ResidentKb();
