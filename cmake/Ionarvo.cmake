@@ -50,3 +50,21 @@ function(ionarvo_fuzz name)
     COMMAND ${name} -max_total_time=${IONARVO_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048
             -print_final_stats=0 ${corpus_args})
 endfunction()
+
+# ionarvo_help_pages(target page...): copies the help pages into help/ beside the program,
+# where its help command looks for them.
+function(ionarvo_help_pages target)
+  set(copies)
+  foreach(page IN LISTS ARGN)
+    get_filename_component(page_name ${page} NAME)
+    set(copy ${CMAKE_CURRENT_BINARY_DIR}/help/${page_name})
+    add_custom_command(OUTPUT ${copy}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/help
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${page} ${copy}
+      DEPENDS ${page}
+      COMMENT "Help page ${page_name}")
+    list(APPEND copies ${copy})
+  endforeach()
+  add_custom_target(${target}_help DEPENDS ${copies})
+  add_dependencies(${target} ${target}_help)
+endfunction()

@@ -22,13 +22,4 @@ endif()
 add_executable(Lagmeter main.cpp)
 target_link_libraries(Lagmeter PRIVATE delaymeter_core)
 
-# The help page goes into help/ beside the program, where the help command looks for it.
-set(LAGMETER_HELP_PAGE ${CMAKE_SOURCE_DIR}/help/Lgmhelp.html)
-set(LAGMETER_HELP_COPY ${CMAKE_CURRENT_BINARY_DIR}/help/Lgmhelp.html)
-add_custom_command(OUTPUT ${LAGMETER_HELP_COPY}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/help
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${LAGMETER_HELP_PAGE} ${LAGMETER_HELP_COPY}
-  DEPENDS ${LAGMETER_HELP_PAGE}
-  COMMENT "Help page Lgmhelp.html")
-add_custom_target(lagmeter_help DEPENDS ${LAGMETER_HELP_COPY})
-add_dependencies(Lagmeter lagmeter_help)
+ionarvo_help_pages(Lagmeter ${CMAKE_SOURCE_DIR}/help/Lgmhelp.html)

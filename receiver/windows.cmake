@@ -33,18 +33,4 @@ endif()
 add_executable(chirps main.cpp)
 target_link_libraries(chirps PRIVATE receiver_windows)
 
-# The help pages go into help/ beside the program, where the help command looks for them.
-file(GLOB CHIRPS_HELP_PAGES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/help/*.html)
-set(CHIRPS_HELP_COPIES)
-foreach(page IN LISTS CHIRPS_HELP_PAGES)
-  get_filename_component(page_name ${page} NAME)
-  set(copy ${CMAKE_CURRENT_BINARY_DIR}/help/${page_name})
-  add_custom_command(OUTPUT ${copy}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/help
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${page} ${copy}
-    DEPENDS ${page}
-    COMMENT "Help page ${page_name}")
-  list(APPEND CHIRPS_HELP_COPIES ${copy})
-endforeach()
-add_custom_target(chirps_help DEPENDS ${CHIRPS_HELP_COPIES})
-add_dependencies(chirps chirps_help)
+ionarvo_help_pages(chirps ${CMAKE_SOURCE_DIR}/help/Ionarvoh.html)
