@@ -4,17 +4,14 @@
 #include "ChDetU.h"
 #include "ChirpDPU.h"
 #include "ChirpGPSU.h"
-#include "posting.h"
-#include "pty_port.h"
+#include "gps_run.h"
 #include "receiver_harness.h"
 #include "registry.h"
 #include "synth.h"
 
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <regex>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace rx {
@@ -40,60 +37,14 @@ synth::Scene RunScene() {
     return s;
 }
 
-class SynthRun : public ReceiverTest {
+class SynthRun : public GpsRunTest {
 protected:
     void SetUp() override {
         ReceiverTest::SetUp();
-        // Watched before the GPS receiver takes the port, to see what waits in its input.
-        ASSERT_TRUE(gps_.Watch());
-        {
-            TRegistry reg;
-            ASSERT_TRUE(reg.OpenKey("\\Software\\Palvenor\\Ionarvo\\1.0", true));
-            reg.WriteInteger("Time Ref", 1);
-            reg.WriteString("GPS Port", gps_.SlavePath().c_str());
-            reg.WriteFloat("Rx Freq", 10000);
-        }
-        generator_ = std::make_unique<synth::Generator>(RunScene());
-        UseSignal(
-            [this](std::uint64_t first, std::int16_t* out, std::size_t frames, unsigned) {
-                EXPECT_EQ(first, static_cast<std::uint64_t>(generator_->FramesDone()));
-                generator_->Next(out, static_cast<int>(frames));
-            },
-            WavePacing::Lossless);
-        CreateForms();
-        SetMessagePoster({}); // the run hands the buffers over itself, to keep NMEA in step
+        StartRun(RunScene());
     }
-    void TearDown() override {
-        vcl::InstallMessageDelivery();
-        ReceiverTest::TearDown();
-    }
-
-    // The GPS receiver's sentence for true second s, as it sends it during that second.
-    void SendRMC(long s) {
-        const int day = static_cast<int>(s % 86400);
-        ASSERT_TRUE(gps_.SendReadable(Rmc(day / 3600, day / 60 % 60, day % 60)))
-            << "the sentence never reached the port";
-    }
-
-    // Hands buffers to the main window until done() or the audio reaches maxS seconds,
-    // writing each second's sentence 0.3 s after its pulse and the millisecond counter along.
-    void Run(double maxS, const std::function<bool()>& done) {
-        long nextSentence = static_cast<long>(kStartS) + 1;
-        for (std::uint64_t buffers = 0; buffers * 1024 < maxS * 11025; ++buffers) {
-            HWND hwnd;
-            TMessage msg;
-            ASSERT_TRUE(GetPostedMessage(hwnd, msg, 5000));
-            ChirpForm->Dispatch(&msg);
-            const double frames = static_cast<double>((buffers + 1) * 1024);
-            tick = 1000 + static_cast<std::uint32_t>(frames * 1000 / 11025);
-            while (nextSentence + 0.3 <= kStartS + frames / 11025)
-                SendRMC(nextSentence++);
-            if (done()) return;
-        }
-    }
-
-    PtyPort gps_;
-    std::unique_ptr<synth::Generator> generator_;
+    // Hands buffers to the main window until done() or the audio reaches maxS seconds.
+    void Run(double maxS, const std::function<bool()>& done) { RunUntil(kStartS + maxS, done); }
 };
 
 TEST_F(SynthRun, TheClockLocksAndAKnownSounderIsNamed) {

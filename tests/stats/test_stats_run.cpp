@@ -6,17 +6,13 @@
 #include "ChStatsU.h"
 #include "ChirpDPU.h"
 #include "ChirpSPU.h"
-#include "posting.h"
-#include "pty_port.h"
+#include "gps_run.h"
 #include "receiver_harness.h"
 #include "registry.h"
 #include "synth.h"
 
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace rx {
@@ -54,63 +50,23 @@ synth::Scene RunScene() {
     return s;
 }
 
-class StatsRun : public ReceiverTest {
+class StatsRun : public GpsRunTest {
 protected:
     void SetUp() override {
         ReceiverTest::SetUp();
         oldSeparator_ = DecimalSeparator;
         DecimalSeparator = '.';
-        // Watched before the GPS receiver takes the port, to see what waits in its input.
-        ASSERT_TRUE(gps_.Watch());
         {
             TRegistry reg;
             ASSERT_TRUE(reg.OpenKey("\\Software\\Palvenor\\Ionarvo\\1.0", true));
-            reg.WriteInteger("Time Ref", 1);
-            reg.WriteString("GPS Port", gps_.SlavePath().c_str());
-            reg.WriteFloat("Rx Freq", 10000);
             reg.WriteString("Station Name", "G4XYZ Rx 2");
         }
-        generator_ = std::make_unique<synth::Generator>(RunScene());
-        UseSignal([this](std::uint64_t, std::int16_t* out, std::size_t frames,
-                         unsigned) { generator_->Next(out, static_cast<int>(frames)); },
-                  WavePacing::Lossless);
-        CreateForms();
-        SetMessagePoster({}); // the run hands the buffers over itself, to keep NMEA in step
+        StartRun(RunScene());
         ChirpForm->Show();
     }
     void TearDown() override {
-        vcl::InstallMessageDelivery();
-        ReceiverTest::TearDown();
+        GpsRunTest::TearDown();
         DecimalSeparator = oldSeparator_;
-    }
-
-    // The GPS receiver's sentence for true second s, as it sends it during that second. The
-    // terminal passes written bytes on in the background, while the run goes through many
-    // seconds of audio in a millisecond: the sentence is waited for until the port can read it,
-    // so that it arrives in the buffer it belongs to.
-    void SendRMC(long s) {
-        const int day = static_cast<int>(s % 86400);
-        ASSERT_TRUE(gps_.SendReadable(Rmc(day / 3600, day / 60 % 60, day % 60)))
-            << "the sentence never reached the port";
-    }
-
-    // Hands buffers to the main window until done() or the audio reaches untilS (true time),
-    // writing each second's sentence 0.3 s after its pulse and the millisecond counter along.
-    bool RunUntil(double untilS, const std::function<bool()>& done) {
-        while (true) {
-            const double now = kStartS + static_cast<double>(buffers_ * 1024) / 11025;
-            if (now >= untilS) return false;
-            HWND hwnd;
-            TMessage msg;
-            if (!GetPostedMessage(hwnd, msg, 5000)) return false;
-            ChirpForm->Dispatch(&msg);
-            ++buffers_;
-            const double frames = static_cast<double>(buffers_ * 1024);
-            tick = 1000 + static_cast<std::uint32_t>(frames * 1000 / 11025);
-            while (nextSentence_ + 0.3 <= kStartS + frames / 11025)
-                SendRMC(nextSentence_++);
-            if (done()) return true;
-        }
     }
 
     static std::vector<std::string> Row(int row) {
@@ -134,10 +90,6 @@ protected:
         };
     }
 
-    PtyPort gps_;
-    std::unique_ptr<synth::Generator> generator_;
-    std::uint64_t buffers_ = 0;
-    long nextSentence_ = static_cast<long>(kStartS) + 1;
     char oldSeparator_ = '.';
 };
 

@@ -1,0 +1,37 @@
+// A synthesized GPS-timed run: the scene's audio through the lossless source, a GPS receiver on
+// a pseudo-terminal sending each second's GPRMC 0.3 s after its pulse, and the buffers handed to
+// the main window by the test, so NMEA, the millisecond counter and the audio stay in step.
+#pragma once
+
+#include "pty_port.h"
+#include "receiver_harness.h"
+#include "synth.h"
+
+#include <functional>
+#include <memory>
+
+namespace rx {
+
+class GpsRunTest : public ReceiverTest {
+protected:
+    // After ReceiverTest::SetUp (and any settings of the test's own): stores timing from the GPS
+    // on the pseudo-terminal and the scene's dial frequency, plays the scene, makes the nine
+    // forms and takes over the buffer messages.
+    void StartRun(const synth::Scene& scene);
+    void TearDown() override;
+
+    // Hands buffers to the main window until done() (true) or the audio reaches untilS, true
+    // time of day in seconds (false).
+    bool RunUntil(double untilS, const std::function<bool()>& done);
+
+    PtyPort gps_;
+    std::unique_ptr<synth::Generator> generator_;
+    double startS_ = 0;         // true time of the first frame, s
+    std::uint64_t buffers_ = 0; // handed over so far
+    long nextSentence_ = 0;     // the true second whose sentence is due next
+
+private:
+    void SendRMC(long s);
+};
+
+} // namespace rx
