@@ -6,7 +6,9 @@
 #include "receiver_harness.h"
 #include "registry.h"
 
+#include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -434,6 +436,32 @@ TEST_F(Settings, AHiveThatDoesNotParseIsReportedAndKeptAside) {
     for (const auto& e : fs::directory_iterator(userHive.parent_path()))
         if (e.path() != userHive && Slurp(e.path()) == cut) keptAside = true;
     EXPECT_TRUE(keptAside);
+}
+
+// A disk that is full when the program closes: the write is reported, the program closes, and
+// the hive keeps what it held.
+TEST_F(Settings, AFullDiskAtCloseIsReportedAndTheHiveKeepsItsSettings) {
+    Store(HKEY_CURRENT_USER, kKey,
+          [](TRegistry& reg) { reg.WriteString("Station Name", "G4XYZ"); });
+    CreateForms();
+    const std::string before = UserHiveText();
+    TheChirpData.SetStationID("G4ABC");
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit none = old;
+    none.rlim_cur = 0; // no file may grow: every rewrite of the hive fails
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
+    ChirpForm->Close();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, SIG_DFL);
+    ASSERT_EQ(dialogs->Messages().size(), 1u);
+    EXPECT_EQ(
+        dialogs->Messages()[0].rfind("Error writing configuration: Failed to set data for '", 0),
+        0u)
+        << dialogs->Messages()[0];
+    EXPECT_FALSE(ChirpForm->Visible());
+    EXPECT_EQ(UserHiveText(), before);
 }
 
 } // namespace
