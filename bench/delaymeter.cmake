@@ -1,6 +1,5 @@
 # The delay meter's buffer handler on offscreen Qt.
-if(TARGET delaymeter_core AND TARGET vcl_testing
-   AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/bench_delaymeter.cpp)
+if(TARGET delaymeter_core AND TARGET vcl_testing)
   add_executable(bench_delaymeter bench_delaymeter.cpp)
   target_link_libraries(bench_delaymeter PRIVATE delaymeter_core vcl_testing benchmark::benchmark)
   target_include_directories(bench_delaymeter PRIVATE ${CMAKE_SOURCE_DIR}/tests/delaymeter)

@@ -5,19 +5,10 @@ target_include_directories(delaymeter_measure PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}
 target_link_libraries(delaymeter_measure PUBLIC vcl_base)
 set_source_files_properties(LagMeasure.cpp PROPERTIES COMPILE_OPTIONS "${IONARVO_DSP_FLAGS}")
 
-if(NOT TARGET platform_vcl OR NOT TARGET show_wave_error
-   OR NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/LagmeterU.cpp)
-  return()
-endif()
-
 add_library(delaymeter_core STATIC LagmeterU.cpp)
 target_include_directories(delaymeter_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(delaymeter_core PUBLIC delaymeter_measure show_wave_error platform_vcl
                       platform_win32)
-
-if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
-  return()
-endif()
 
 add_executable(Lagmeter main.cpp)
 target_link_libraries(Lagmeter PRIVATE delaymeter_core)

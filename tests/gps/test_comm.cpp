@@ -20,6 +20,19 @@ HANDLE OpenPort(const std::string& name) {
                        nullptr);
 }
 
+// The GPS receiver's line: 4800 baud 8N1, no flow control, DTR and RTS held off.
+void GpsLine(DCB& dcb) {
+    dcb.BaudRate = 4800;
+    dcb.ByteSize = 8;
+    dcb.Parity = NOPARITY;
+    dcb.StopBits = ONESTOPBIT;
+    dcb.fOutxCtsFlow = 0;
+    dcb.fOutX = 0;
+    dcb.fInX = 0;
+    dcb.fDtrControl = DTR_CONTROL_DISABLE;
+    dcb.fRtsControl = RTS_CONTROL_DISABLE;
+}
+
 // Points the per-user config folder at a fresh temporary folder for one test.
 class ConfigHome {
 public:
@@ -130,15 +143,7 @@ TEST(Comm, SetsRawLineWithoutFlowControl) {
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     DCB dcb{};
     ASSERT_TRUE(GetCommState(h, &dcb));
-    dcb.BaudRate = 4800;
-    dcb.ByteSize = 8;
-    dcb.Parity = NOPARITY;
-    dcb.StopBits = ONESTOPBIT;
-    dcb.fOutxCtsFlow = 0;
-    dcb.fOutX = 0;
-    dcb.fInX = 0;
-    dcb.fDtrControl = DTR_CONTROL_DISABLE;
-    dcb.fRtsControl = RTS_CONTROL_DISABLE;
+    GpsLine(dcb);
     dcb.XonLim = 1234;                  // no termios place: kept for the next read
     ASSERT_TRUE(SetCommState(h, &dcb)); // a pty has no modem lines: not an error
 
@@ -170,10 +175,7 @@ TEST(Comm, RefusesWhatTheLineCannotDo) {
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     DCB good{};
     ASSERT_TRUE(GetCommState(h, &good));
-    good.BaudRate = 4800;
-    good.ByteSize = 8;
-    good.Parity = NOPARITY;
-    good.StopBits = ONESTOPBIT;
+    GpsLine(good);
     struct Case {
         const char* what;
         void (*spoil)(DCB&);
