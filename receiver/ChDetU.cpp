@@ -74,7 +74,9 @@ TDetectForm::TDetectForm(TComponent* Owner) : TForm(Owner) {
 
 // An open log file is closed with the window, without a closing line; every logged line is
 // already on disk because each was written through at once.
-TDetectForm::~TDetectForm() { CloseLogFile(); }
+TDetectForm::~TDetectForm() {
+    CloseLogFile();
+}
 
 void TDetectForm::AddLine(AnsiString Line) {
     TStrings* lines = DetectBox->Lines();

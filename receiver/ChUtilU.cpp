@@ -9,15 +9,23 @@ namespace {
 
 // Floor of a millisecond count divided by a whole unit. Dividing (not multiplying by a rounded
 // reciprocal) keeps floor exact for every whole number of milliseconds.
-int FloorDiv(double ms, double unit) { return static_cast<int>(std::floor(ms / unit)); }
+int FloorDiv(double ms, double unit) {
+    return static_cast<int>(std::floor(ms / unit));
+}
 
 } // namespace
 
-int MsToHours(double ms) { return FloorDiv(ms, 3600000.0); }
+int MsToHours(double ms) {
+    return FloorDiv(ms, 3600000.0);
+}
 
-int MsToMinutes(double ms) { return FloorDiv(std::fmod(ms, 3600000.0), 60000.0); }
+int MsToMinutes(double ms) {
+    return FloorDiv(std::fmod(ms, 3600000.0), 60000.0);
+}
 
-int MsToSeconds(double ms) { return FloorDiv(std::fmod(ms, 60000.0), 1000.0); }
+int MsToSeconds(double ms) {
+    return FloorDiv(std::fmod(ms, 60000.0), 1000.0);
+}
 
 bool IsLaterTimeOfDay(double a, double b) {
     double d = b - a;

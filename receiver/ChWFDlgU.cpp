@@ -6,8 +6,7 @@ TWFDlg* WFDlg = nullptr;
 
 namespace {
 
-TLabel* MakeLabel(TWFDlg* form, TWinControl* parent, int left, int top,
-                  const AnsiString& text) {
+TLabel* MakeLabel(TWFDlg* form, TWinControl* parent, int left, int top, const AnsiString& text) {
     TLabel* label = new TLabel(form);
     label->SetParent(parent);
     label->SetLeft(left);

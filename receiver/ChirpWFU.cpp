@@ -219,8 +219,8 @@ void TWFForm::DrawColumn() {
     // A sweep owing more than two plot widths of columns would only scroll its own first
     // columns away again; those are passed over (their hours still count), so that no period
     // can keep the window drawing for long.
-    const long long owed = (static_cast<long long>(SecondsOwed) + SecondsPerColumn - 1) /
-                           SecondsPerColumn;
+    const long long owed =
+        (static_cast<long long>(SecondsOwed) + SecondsPerColumn - 1) / SecondsPerColumn;
     const long long limit = 2LL * PictureWidth;
     if (owed > limit) {
         const long long skip = owed - limit;

@@ -62,12 +62,12 @@ private:
     int Range = 0;          // delay range asked for, ms
     int Rows = 0;           // plot rows = samples per sweep
     std::unique_ptr<TColor[]> SweepBuf; // grey of each sample of the current sweep, Rows of them
-    double SweepTime = 0;   // time of the first sample of the current sweep, ms of day
-    int SecondsOwed = 0;    // completed sweep time not yet drawn as columns, s
-    int PlotLeft = 0;       // x of the leftmost plot column, pixels
-    int LastHour = 0;       // hour of the last drawn column's mark time, 0..23
-    float GreyPerDB = 4.0f; // grey steps per dB
-    float FloorDB = -63.75f; // level drawn white, dB
-    int DecimationPhase = 0; // place in the 1-in-4 decimation (coarse), 0..3
-    double PeriodMs = 0;     // Period x 1000, ms (kept in double: no 32-bit overflow)
+    double SweepTime = 0;               // time of the first sample of the current sweep, ms of day
+    int SecondsOwed = 0;                // completed sweep time not yet drawn as columns, s
+    int PlotLeft = 0;                   // x of the leftmost plot column, pixels
+    int LastHour = 0;                   // hour of the last drawn column's mark time, 0..23
+    float GreyPerDB = 4.0f;             // grey steps per dB
+    float FloorDB = -63.75f;            // level drawn white, dB
+    int DecimationPhase = 0;            // place in the 1-in-4 decimation (coarse), 0..3
+    double PeriodMs = 0;                // Period x 1000, ms (kept in double: no 32-bit overflow)
 };

@@ -1,4 +1,5 @@
 // The receiver program's start-up: the application, its nine windows and the message loop.
+#include "ChirpsMain.h"
 #include "ChAboutU.h"
 #include "ChConfigU.h"
 #include "ChDetU.h"
@@ -7,7 +8,6 @@
 #include "ChSlowU.h"
 #include "ChStatsU.h"
 #include "ChWFDlgU.h"
-#include "ChirpsMain.h"
 #include "ChirpsU.h"
 #include "vcl.h"
 

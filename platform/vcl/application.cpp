@@ -2,8 +2,8 @@
 // display and message boxes; and the one dispatch point of event handlers.
 #include "dialogs.h"
 #include "eventhook.h"
-#include "formwindow.h"
 #include "forms.h"
+#include "formwindow.h"
 #include "posting.h"
 
 #include <QApplication>
@@ -79,7 +79,9 @@ bool HandleEvent(const std::function<void()>& body) {
 
 TApplication::TApplication() : TComponent(nullptr) {}
 
-TApplication::~TApplication() { DestroyComponents(); }
+TApplication::~TApplication() {
+    DestroyComponents();
+}
 
 void TApplication::Initialize() {
     if (!QCoreApplication::instance()) {
@@ -156,19 +158,41 @@ int TApplication::MessageBox(const AnsiString& Text, const AnsiString& Caption, 
     r.Text = Text;
     r.Caption = Caption.empty() ? Title() : Caption;
     switch (Flags & 0x0F) {
-    case MB_OKCANCEL: r.Buttons = mbOKCancel; break;
-    case MB_ABORTRETRYIGNORE: r.Buttons = mbAbortRetryIgnore; break;
-    case MB_YESNOCANCEL: r.Buttons = mbYesNoCancel; break;
-    case MB_YESNO: r.Buttons = TMsgDlgButtons{mbYes, mbNo}; break;
-    case MB_RETRYCANCEL: r.Buttons = TMsgDlgButtons{mbRetry, mbCancel}; break;
-    default: r.Buttons = TMsgDlgButtons{mbOK}; break;
+    case MB_OKCANCEL:
+        r.Buttons = mbOKCancel;
+        break;
+    case MB_ABORTRETRYIGNORE:
+        r.Buttons = mbAbortRetryIgnore;
+        break;
+    case MB_YESNOCANCEL:
+        r.Buttons = mbYesNoCancel;
+        break;
+    case MB_YESNO:
+        r.Buttons = TMsgDlgButtons{mbYes, mbNo};
+        break;
+    case MB_RETRYCANCEL:
+        r.Buttons = TMsgDlgButtons{mbRetry, mbCancel};
+        break;
+    default:
+        r.Buttons = TMsgDlgButtons{mbOK};
+        break;
     }
     switch (Flags & 0xF0) {
-    case MB_ICONERROR: r.Type = mtError; break;
-    case MB_ICONQUESTION: r.Type = mtConfirmation; break;
-    case MB_ICONWARNING: r.Type = mtWarning; break;
-    case MB_ICONINFORMATION: r.Type = mtInformation; break;
-    default: r.Type = mtCustom; break;
+    case MB_ICONERROR:
+        r.Type = mtError;
+        break;
+    case MB_ICONQUESTION:
+        r.Type = mtConfirmation;
+        break;
+    case MB_ICONWARNING:
+        r.Type = mtWarning;
+        break;
+    case MB_ICONINFORMATION:
+        r.Type = mtInformation;
+        break;
+    default:
+        r.Type = mtCustom;
+        break;
     }
     // The modal results have the IDs' values.
     return DialogHost().ShowMessageBox(r);

@@ -30,9 +30,15 @@ TBitmap::TBitmap() : image_(std::make_unique<QImage>()) {
 
 TBitmap::~TBitmap() = default;
 
-void TBitmap::SetWidth(int width) { Resize(width, Height()); }
-void TBitmap::SetHeight(int height) { Resize(Width(), height); }
-void TBitmap::SetSize(int width, int height) { Resize(width, height); }
+void TBitmap::SetWidth(int width) {
+    Resize(width, Height());
+}
+void TBitmap::SetHeight(int height) {
+    Resize(Width(), height);
+}
+void TBitmap::SetSize(int width, int height) {
+    Resize(width, height);
+}
 
 void TBitmap::Resize(int width, int height) {
     if (width < 0) width = 0;
@@ -90,7 +96,8 @@ void TBitmap::SaveToFile(const AnsiString& fileName) const {
     Put32(out, 0);
     // A bitmap with a side of 0 has no rows to write (and no image behind it).
     for (std::uint32_t row = image_->isNull() ? 0 : h; row-- > 0;) {
-        const QRgb* line = reinterpret_cast<const QRgb*>(image_->constScanLine(static_cast<int>(row)));
+        const QRgb* line =
+            reinterpret_cast<const QRgb*>(image_->constScanLine(static_cast<int>(row)));
         for (std::uint32_t x = 0; x < w; ++x) {
             out.push_back(static_cast<unsigned char>(qBlue(line[x])));
             out.push_back(static_cast<unsigned char>(qGreen(line[x])));
@@ -124,5 +131,9 @@ void TPicture::SetBitmap(const TBitmap* bitmap) {
         bitmap_->SetSize(0, 0);
 }
 
-int TPicture::Width() const { return bitmap_->Width(); }
-int TPicture::Height() const { return bitmap_->Height(); }
+int TPicture::Width() const {
+    return bitmap_->Width();
+}
+int TPicture::Height() const {
+    return bitmap_->Height();
+}

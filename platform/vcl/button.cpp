@@ -24,9 +24,13 @@ void TButton::SetDefault(bool isDefault) {
     static_cast<QPushButton*>(Widget())->setDefault(isDefault);
 }
 
-void TButton::SetCancel(bool isCancel) { cancel_ = isCancel; }
+void TButton::SetCancel(bool isCancel) {
+    cancel_ = isCancel;
+}
 
-void TButton::Click() { vcl::FireEvent(OnClick, this); }
+void TButton::Click() {
+    vcl::FireEvent(OnClick, this);
+}
 
 TCheckBox::TCheckBox(TComponent* AOwner) : TWinControl(AOwner, new QCheckBox) {
     SetParentColor(true);
@@ -42,8 +46,14 @@ void TCheckBox::SetCaption(const AnsiString& caption) {
     static_cast<QCheckBox*>(Widget())->setText(vcl::ToQString(caption));
 }
 
-bool TCheckBox::Checked() const { return static_cast<QCheckBox*>(Widget())->isChecked(); }
+bool TCheckBox::Checked() const {
+    return static_cast<QCheckBox*>(Widget())->isChecked();
+}
 
-void TCheckBox::SetChecked(bool checked) { static_cast<QCheckBox*>(Widget())->setChecked(checked); }
+void TCheckBox::SetChecked(bool checked) {
+    static_cast<QCheckBox*>(Widget())->setChecked(checked);
+}
 
-void TCheckBox::Click() { SetChecked(!Checked()); }
+void TCheckBox::Click() {
+    SetChecked(!Checked());
+}

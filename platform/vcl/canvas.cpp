@@ -38,7 +38,9 @@ void TCanvas::Touched(const TRect& r) {
     if (changed_) changed_(r);
 }
 
-void TCanvas::MoveTo(int x, int y) { penPos_ = TPoint{x, y}; }
+void TCanvas::MoveTo(int x, int y) {
+    penPos_ = TPoint{x, y};
+}
 
 void TCanvas::LineTo(int x, int y) {
     const TPoint from = penPos_;
@@ -67,9 +69,8 @@ void TCanvas::LineTo(int x, int y) {
     } else {
         QPainter p(image_);
         QPen pen(vcl::ToQColor(pen_.Color()), pen_.Width());
-        static const Qt::PenStyle styles[] = {Qt::SolidLine,      Qt::DashLine,
-                                              Qt::DotLine,        Qt::DashDotLine,
-                                              Qt::DashDotDotLine, Qt::NoPen};
+        static const Qt::PenStyle styles[] = {Qt::SolidLine,   Qt::DashLine,       Qt::DotLine,
+                                              Qt::DashDotLine, Qt::DashDotDotLine, Qt::NoPen};
         pen.setStyle(styles[pen_.Style()]);
         p.setPen(pen);
         p.drawLine(from.x, from.y, x, y);

@@ -74,14 +74,18 @@ void TStrings::SetObjects(int index, TObject* object) {
     items_[static_cast<size_t>(index)].object = object;
 }
 
-int TStrings::Add(const AnsiString& s) { return AddObject(s, nullptr); }
+int TStrings::Add(const AnsiString& s) {
+    return AddObject(s, nullptr);
+}
 
 int TStrings::AddObject(const AnsiString& s, TObject* object) {
     InsertObject(Count(), s, object);
     return Count() - 1;
 }
 
-void TStrings::Insert(int index, const AnsiString& s) { InsertObject(index, s, nullptr); }
+void TStrings::Insert(int index, const AnsiString& s) {
+    InsertObject(index, s, nullptr);
+}
 
 void TStrings::InsertObject(int index, const AnsiString& s, TObject* object) {
     CheckIndex(index, Count() + 1);
@@ -126,7 +130,8 @@ void TStrings::Assign(const TStrings& source) {
 void TStrings::AddStrings(const TStrings& source) {
     BeginUpdate();
     const std::vector<Item> copy = source.items_;
-    for (const Item& it : copy) AddObject(it.text, it.object);
+    for (const Item& it : copy)
+        AddObject(it.text, it.object);
     EndUpdate();
 }
 
@@ -154,7 +159,9 @@ void TStrings::SetText(const AnsiString& text) {
     Notify();
 }
 
-void TStrings::BeginUpdate() { ++updateCount_; }
+void TStrings::BeginUpdate() {
+    ++updateCount_;
+}
 
 void TStrings::EndUpdate() {
     if (updateCount_ == 0) return;

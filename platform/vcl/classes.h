@@ -14,7 +14,8 @@ template <class E> class TSet {
 public:
     TSet() = default;
     TSet(std::initializer_list<E> values) {
-        for (E v : values) bits_ |= Bit(v);
+        for (E v : values)
+            bits_ |= Bit(v);
     }
     TSet operator<<(E v) const { return FromBits(bits_ | Bit(v)); }
     TSet operator>>(E v) const { return FromBits(bits_ & ~Bit(v)); }

@@ -59,7 +59,9 @@ TComboBox::TComboBox(TComponent* AOwner)
 
 TComboBox::~TComboBox() = default;
 
-TStrings* TComboBox::Items() { return items_.get(); }
+TStrings* TComboBox::Items() {
+    return items_.get();
+}
 
 void TComboBox::SetStyle(TComboBoxStyle style) {
     style_ = style;
@@ -79,7 +81,8 @@ void TComboBox::Refill() {
     auto* box = static_cast<QComboBox*>(Widget());
     syncing_ = true;
     box->clear();
-    for (int i = 0; i < items_->Count(); ++i) box->addItem(vcl::ToQString(items_->Strings(i)));
+    for (int i = 0; i < items_->Count(); ++i)
+        box->addItem(vcl::ToQString(items_->Strings(i)));
     itemIndex_ = -1;
     box->setCurrentIndex(-1);
     syncing_ = false;

@@ -64,24 +64,46 @@ void TControl::SetParent(TWinControl* parent) {
     }
 }
 
-int TControl::Left() const { return widget_->x(); }
-int TControl::Top() const { return widget_->y(); }
-int TControl::Width() const { return widget_->width(); }
-int TControl::Height() const { return widget_->height(); }
-void TControl::SetLeft(int left) { SetBounds(left, Top(), Width(), Height()); }
-void TControl::SetTop(int top) { SetBounds(Left(), top, Width(), Height()); }
-void TControl::SetWidth(int width) { SetBounds(Left(), Top(), width, Height()); }
-void TControl::SetHeight(int height) { SetBounds(Left(), Top(), Width(), height); }
+int TControl::Left() const {
+    return widget_->x();
+}
+int TControl::Top() const {
+    return widget_->y();
+}
+int TControl::Width() const {
+    return widget_->width();
+}
+int TControl::Height() const {
+    return widget_->height();
+}
+void TControl::SetLeft(int left) {
+    SetBounds(left, Top(), Width(), Height());
+}
+void TControl::SetTop(int top) {
+    SetBounds(Left(), top, Width(), Height());
+}
+void TControl::SetWidth(int width) {
+    SetBounds(Left(), Top(), width, Height());
+}
+void TControl::SetHeight(int height) {
+    SetBounds(Left(), Top(), Width(), height);
+}
 
 void TControl::SetBounds(int left, int top, int width, int height) {
     widget_->setGeometry(left, top, std::max(0, width), std::max(0, height));
     Resized();
 }
 
-TRect TControl::BoundsRect() const { return Bounds(Left(), Top(), Width(), Height()); }
+TRect TControl::BoundsRect() const {
+    return Bounds(Left(), Top(), Width(), Height());
+}
 
-int TControl::ClientWidth() const { return widget_->contentsRect().width(); }
-int TControl::ClientHeight() const { return widget_->contentsRect().height(); }
+int TControl::ClientWidth() const {
+    return widget_->contentsRect().width();
+}
+int TControl::ClientHeight() const {
+    return widget_->contentsRect().height();
+}
 
 void TControl::SetClientWidth(int width) {
     SetWidth(width + Width() - ClientWidth());
@@ -166,10 +188,18 @@ void TControl::Resized() {
     if (parent_ && align_ != alNone) parent_->AlignControls();
 }
 
-void TControl::Repaint() { widget_->repaint(); }
-void TControl::Invalidate() { widget_->update(); }
-void TControl::Update() { widget_->repaint(); }
-void TControl::BringToFront() { widget_->raise(); }
+void TControl::Repaint() {
+    widget_->repaint();
+}
+void TControl::Invalidate() {
+    widget_->update();
+}
+void TControl::Update() {
+    widget_->repaint();
+}
+void TControl::BringToFront() {
+    widget_->raise();
+}
 
 TWinControl::~TWinControl() {
     destroying_ = true;
@@ -196,14 +226,18 @@ void TWinControl::RemoveChild(TControl* child) {
     if (child->align_ != alNone && !destroying_) AlignControls();
 }
 
-void TWinControl::SetFocus() { Widget()->setFocus(Qt::OtherFocusReason); }
+void TWinControl::SetFocus() {
+    Widget()->setFocus(Qt::OtherFocusReason);
+}
 
 bool TWinControl::Focused() const {
     const QWidget* focus = Widget()->window()->focusWidget();
     return focus && (focus == Widget() || Widget()->isAncestorOf(focus));
 }
 
-bool TWinControl::CanFocus() const { return Widget()->isEnabled() && Visible(); }
+bool TWinControl::CanFocus() const {
+    return Widget()->isEnabled() && Visible();
+}
 
 int TWinControl::TabOrder() const {
     if (!Parent()) return 0;
@@ -247,12 +281,14 @@ void TWinControl::RebuildTabChain() {
 
 void TWinControl::ApplyFont() {
     TControl::ApplyFont();
-    for (TControl* c : children_) c->ParentFontChanged(*Font());
+    for (TControl* c : children_)
+        c->ParentFontChanged(*Font());
 }
 
 void TWinControl::ApplyColor() {
     TControl::ApplyColor();
-    for (TControl* c : children_) c->ParentColorChanged();
+    for (TControl* c : children_)
+        c->ParentColorChanged();
 }
 
 void TWinControl::Resized() {
@@ -307,6 +343,7 @@ void TWinControl::AlignControls() {
         place(c, QRect(r.right() + 1 - w, r.top(), w, r.height()));
         r.setRight(r.right() - w);
     }
-    for (TControl* c : aligned(alClient)) place(c, r);
+    for (TControl* c : aligned(alClient))
+        place(c, r);
     aligning_ = false;
 }

@@ -14,7 +14,9 @@ TDialogHost* SetDialogHost(TDialogHost* host) {
     return previous;
 }
 
-TDialogHost& DialogHost() { return g_host ? *g_host : QtDialogHost(); }
+TDialogHost& DialogHost() {
+    return g_host ? *g_host : QtDialogHost();
+}
 
 int MessageDlg(const AnsiString& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx) {
     (void)HelpCtx;
@@ -26,13 +28,16 @@ int MessageDlg(const AnsiString& Msg, TMsgDlgType DlgType, TMsgDlgButtons Button
     return DialogHost().ShowMessageBox(r);
 }
 
-void ShowMessage(const AnsiString& Msg) { MessageDlg(Msg, mtCustom, TMsgDlgButtons{mbOK}, 0); }
+void ShowMessage(const AnsiString& Msg) {
+    MessageDlg(Msg, mtCustom, TMsgDlgButtons{mbOK}, 0);
+}
 
 TSaveDialog::TSaveDialog(TComponent* AOwner) : TComponent(AOwner) {}
 
 bool TSaveDialog::Execute() {
     AnsiString ext = defaultExt_;
-    while (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
+    while (!ext.empty() && ext[0] == '.')
+        ext.erase(0, 1);
     const AnsiString caption = title_.empty() ? AnsiString("Save As") : title_;
     // Each refusal asks again; the bound only guards against a host that never gives up.
     for (int attempt = 0; attempt < 1000; ++attempt) {

@@ -46,7 +46,9 @@ TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner, new EditWidget(this)) {
     ApplyFont();
 }
 
-AnsiString TEdit::Text() const { return vcl::FromQString(static_cast<QLineEdit*>(Widget())->text()); }
+AnsiString TEdit::Text() const {
+    return vcl::FromQString(static_cast<QLineEdit*>(Widget())->text());
+}
 
 void TEdit::SetText(const AnsiString& text) {
     auto* e = static_cast<QLineEdit*>(Widget());
@@ -54,8 +56,12 @@ void TEdit::SetText(const AnsiString& text) {
     e->setModified(false);
 }
 
-bool TEdit::Modified() const { return static_cast<QLineEdit*>(Widget())->isModified(); }
-void TEdit::SetModified(bool modified) { static_cast<QLineEdit*>(Widget())->setModified(modified); }
+bool TEdit::Modified() const {
+    return static_cast<QLineEdit*>(Widget())->isModified();
+}
+void TEdit::SetModified(bool modified) {
+    static_cast<QLineEdit*>(Widget())->setModified(modified);
+}
 
 int TEdit::MaxLength() const {
     const int n = static_cast<QLineEdit*>(Widget())->maxLength();
@@ -66,9 +72,15 @@ void TEdit::SetMaxLength(int length) {
     static_cast<QLineEdit*>(Widget())->setMaxLength(length > 0 ? length : 32767);
 }
 
-bool TEdit::ReadOnly() const { return static_cast<QLineEdit*>(Widget())->isReadOnly(); }
-void TEdit::SetReadOnly(bool readOnly) { static_cast<QLineEdit*>(Widget())->setReadOnly(readOnly); }
-void TEdit::SelectAll() { static_cast<QLineEdit*>(Widget())->selectAll(); }
+bool TEdit::ReadOnly() const {
+    return static_cast<QLineEdit*>(Widget())->isReadOnly();
+}
+void TEdit::SetReadOnly(bool readOnly) {
+    static_cast<QLineEdit*>(Widget())->setReadOnly(readOnly);
+}
+void TEdit::SelectAll() {
+    static_cast<QLineEdit*>(Widget())->selectAll();
+}
 
 void TEdit::ApplyColor() {
     QPalette pal = Widget()->palette();

@@ -40,7 +40,8 @@ void RoundDigits(std::string& intPart, std::string& fracPart, int decimals) {
     if (!up) return;
     std::string all = intPart + fracPart;
     int i = static_cast<int>(all.size()) - 1;
-    while (i >= 0 && all[static_cast<size_t>(i)] == '9') all[static_cast<size_t>(i--)] = '0';
+    while (i >= 0 && all[static_cast<size_t>(i)] == '9')
+        all[static_cast<size_t>(i--)] = '0';
     if (i < 0)
         all.insert(all.begin(), '1');
     else
@@ -51,11 +52,14 @@ void RoundDigits(std::string& intPart, std::string& fracPart, int decimals) {
 
 std::string StripLeadingZeros(const std::string& digits) {
     size_t i = 0;
-    while (i + 1 < digits.size() && digits[i] == '0') ++i;
+    while (i + 1 < digits.size() && digits[i] == '0')
+        ++i;
     return digits.substr(i);
 }
 
-bool AllZeros(const std::string& s) { return s.find_first_not_of('0') == std::string::npos; }
+bool AllZeros(const std::string& s) {
+    return s.find_first_not_of('0') == std::string::npos;
+}
 
 // A pattern piece: a digit place ('0' or '#') or literal text.
 struct Piece {
@@ -101,7 +105,8 @@ AnsiString FloatToStr(double value) {
     const size_t e = s.find('e');
     int exponent = std::stoi(s.substr(e + 1));
     std::string digits = s.substr(0, 1) + s.substr(2, e - 2);
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
 
     std::string out = negative ? "-" : "";
     if (exponent >= 15 || exponent < -4) {
@@ -161,7 +166,8 @@ AnsiString FormatFloat(const AnsiString& format, double value) {
         // Digit for this place: index from the right = places - 1 - placeSeen.
         const int fromRight = places - 1 - placeSeen;
         const int nd = static_cast<int>(digits.size());
-        if (placeSeen == 0 && nd > places) intText += digits.substr(0, static_cast<size_t>(nd - places));
+        if (placeSeen == 0 && nd > places)
+            intText += digits.substr(0, static_cast<size_t>(nd - places));
         if (fromRight < nd)
             intText += digits[static_cast<size_t>(nd - 1 - fromRight)];
         else if (p.place == '0')

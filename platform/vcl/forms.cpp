@@ -105,7 +105,9 @@ void TForm::SetBorderIcons(TBorderIcons icons) {
     ApplyWindowFlags();
 }
 
-void TForm::SetPosition(TPosition position) { position_ = position; }
+void TForm::SetPosition(TPosition position) {
+    position_ = position;
+}
 
 void TForm::SetMenu(TMainMenu* menu) {
     const int cw = ClientWidth(), ch = ClientHeight();
@@ -121,10 +123,16 @@ void TForm::SetMenu(TMainMenu* menu) {
     SetBounds(Left(), Top(), cw, ch + window_->MenuBarHeight());
 }
 
-int TForm::ClientWidth() const { return window_->Client()->width(); }
-int TForm::ClientHeight() const { return window_->Client()->height(); }
+int TForm::ClientWidth() const {
+    return window_->Client()->width();
+}
+int TForm::ClientHeight() const {
+    return window_->Client()->height();
+}
 
-void TForm::SetClientWidth(int width) { SetBounds(Left(), Top(), width, Height()); }
+void TForm::SetClientWidth(int width) {
+    SetBounds(Left(), Top(), width, Height());
+}
 
 void TForm::SetClientHeight(int height) {
     SetBounds(Left(), Top(), Width(), height + window_->MenuBarHeight());
@@ -196,7 +204,9 @@ void TForm::ApplyColor() {
     window_->Client()->update();
 }
 
-QWidget* TForm::ClientWidget() const { return window_->Client(); }
+QWidget* TForm::ClientWidget() const {
+    return window_->Client();
+}
 
 TCanvas* TForm::Canvas() {
     vcl::ClientArea* client = window_->Client();
@@ -224,10 +234,9 @@ void TForm::PlaceOnFirstShow() {
     placed_ = true;
     QRect area;
     if (position_ == poMainFormCenter || position_ == poOwnerFormCenter) {
-        TForm* other = position_ == poMainFormCenter ? Application->MainForm()
-                                                     : dynamic_cast<TForm*>(Owner());
-        if (other && other != this && other->Visible())
-            area = other->window_->frameGeometry();
+        TForm* other =
+            position_ == poMainFormCenter ? Application->MainForm() : dynamic_cast<TForm*>(Owner());
+        if (other && other != this && other->Visible()) area = other->window_->frameGeometry();
     }
     if (position_ == poScreenCenter || position_ == poDesktopCenter || area.isValid()) {
         if (!area.isValid()) {
@@ -286,7 +295,9 @@ void TForm::Close() {
         return;
     }
     switch (action) {
-    case caMinimize: window_->showMinimized(); break;
+    case caMinimize:
+        window_->showMinimized();
+        break;
     case caFree: {
         Hide();
         QPointer<vcl::FormWindow> alive(window_);
@@ -295,7 +306,9 @@ void TForm::Close() {
         });
         break;
     }
-    default: Hide(); break;
+    default:
+        Hide();
+        break;
     }
 }
 
@@ -328,7 +341,8 @@ TButton* FindButton(TWinControl* container, bool wantDefault) {
         TControl* c = container->Controls(i);
         if (auto* b = dynamic_cast<TButton*>(c)) {
             const bool match = wantDefault ? b->Default() : b->Cancel();
-            if (match && b->Widget()->isEnabled() && b->Widget()->isVisibleTo(b->Widget()->window()))
+            if (match && b->Widget()->isEnabled() &&
+                b->Widget()->isVisibleTo(b->Widget()->window()))
                 return b;
         } else if (auto* w = dynamic_cast<TWinControl*>(c)) {
             if (TButton* found = FindButton(w, wantDefault)) return found;

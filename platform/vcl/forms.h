@@ -66,8 +66,8 @@ public:
     // window; OnPaint draws it again whenever it has to be made afresh.
     TCanvas* Canvas();
 
-    void Show() override;   // shows (OnShow first) or brings to the front
-    void Hide() override;   // hides; the program goes on
+    void Show() override; // shows (OnShow first) or brings to the front
+    void Hide() override; // hides; the program goes on
     void SetVisible(bool visible) override;
     // OnClose with caHide; caNone keeps the form, caHide hides it, caFree destroys it later,
     // caMinimize minimises. Closing the main form ends Application->Run. The close box calls this.

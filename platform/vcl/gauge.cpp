@@ -32,7 +32,8 @@ protected:
         } else {
             bar.setWidth(static_cast<int>(r.width() * share));
         }
-        if (bar.width() > 0 && bar.height() > 0) p.fillRect(bar, vcl::ToQColor(owner_->ForeColor()));
+        if (bar.width() > 0 && bar.height() > 0)
+            p.fillRect(bar, vcl::ToQColor(owner_->ForeColor()));
         if (owner_->ShowText()) {
             p.setPen(palette().color(QPalette::WindowText));
             p.drawText(r, Qt::AlignCenter, QString::number(owner_->PercentDone()) + "%");
@@ -72,7 +73,8 @@ void TCGauge::SetProgress(int value) {
 
 int TCGauge::PercentDone() const {
     const long long range = static_cast<long long>(max_) - min_;
-    return range > 0 ? static_cast<int>((static_cast<long long>(progress_) - min_) * 100 / range) : 0;
+    return range > 0 ? static_cast<int>((static_cast<long long>(progress_) - min_) * 100 / range)
+                     : 0;
 }
 
 void TCGauge::SetForeColor(TColor color) {

@@ -6,16 +6,26 @@ TColor ColorToRGB(TColor color) {
     if ((color & clSystemColor) != clSystemColor) return color & 0xFFFFFF;
     // Fixed values, so that forms look the same on every desktop and in tests.
     switch (color) {
-    case clWindow: return clWhite;
-    case clWindowText: return clBlack;
-    case clHighlight: return RGB(0x00, 0x78, 0xD7);
-    case clHighlightText: return clWhite;
-    case clBtnFace: return RGB(0xF0, 0xF0, 0xF0);
-    case clBtnShadow: return RGB(0xA0, 0xA0, 0xA0);
-    case clGrayText: return RGB(0x6D, 0x6D, 0x6D);
-    case clBtnText: return clBlack;
-    case clBtnHighlight: return clWhite;
-    default: return clBlack;
+    case clWindow:
+        return clWhite;
+    case clWindowText:
+        return clBlack;
+    case clHighlight:
+        return RGB(0x00, 0x78, 0xD7);
+    case clHighlightText:
+        return clWhite;
+    case clBtnFace:
+        return RGB(0xF0, 0xF0, 0xF0);
+    case clBtnShadow:
+        return RGB(0xA0, 0xA0, 0xA0);
+    case clGrayText:
+        return RGB(0x6D, 0x6D, 0x6D);
+    case clBtnText:
+        return clBlack;
+    case clBtnHighlight:
+        return clWhite;
+    default:
+        return clBlack;
     }
 }
 
@@ -26,7 +36,9 @@ QColor ToQColor(TColor color) {
     return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
 }
 
-TColor FromQColor(const QColor& c) { return RGB(c.red(), c.green(), c.blue()); }
+TColor FromQColor(const QColor& c) {
+    return RGB(c.red(), c.green(), c.blue());
+}
 
 QString SubstituteFamily(const AnsiString& name) {
     const AnsiString n = LowerCase(name);
@@ -77,9 +89,13 @@ void TFont::SetName(const AnsiString& name) {
     Changed();
 }
 
-int TFont::Size() const { return (-height_ * 72 + 48) / 96; }
+int TFont::Size() const {
+    return (-height_ * 72 + 48) / 96;
+}
 
-void TFont::SetSize(int points) { SetHeight(-((points * 96 + 36) / 72)); }
+void TFont::SetSize(int points) {
+    SetHeight(-((points * 96 + 36) / 72));
+}
 
 void TFont::SetHeight(int height) {
     if (height == height_) return;

@@ -47,15 +47,23 @@ inline constexpr TColor RGB(int r, int g, int b) {
     return static_cast<TColor>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
 }
 TColor ColorToRGB(TColor color);
-inline int GetRValue(TColor c) { return ColorToRGB(c) & 0xFF; }
-inline int GetGValue(TColor c) { return (ColorToRGB(c) >> 8) & 0xFF; }
-inline int GetBValue(TColor c) { return (ColorToRGB(c) >> 16) & 0xFF; }
+inline int GetRValue(TColor c) {
+    return ColorToRGB(c) & 0xFF;
+}
+inline int GetGValue(TColor c) {
+    return (ColorToRGB(c) >> 8) & 0xFF;
+}
+inline int GetBValue(TColor c) {
+    return (ColorToRGB(c) >> 16) & 0xFF;
+}
 
 struct TPoint {
     int x = 0;
     int y = 0;
 };
-inline TPoint Point(int x, int y) { return TPoint{x, y}; }
+inline TPoint Point(int x, int y) {
+    return TPoint{x, y};
+}
 
 // Right and Bottom are exclusive, as the class library's rectangles are.
 struct TRect {
@@ -161,7 +169,7 @@ public:
     void TextOut(int x, int y, const AnsiString& text);
     int TextWidth(const AnsiString& text);
     int TextHeight(const AnsiString& text);
-    void FillRect(const TRect& rect);                    // with the brush
+    void FillRect(const TRect& rect);                         // with the brush
     void Rectangle(int left, int top, int right, int bottom); // pen outline, brush inside
     void Ellipse(int left, int top, int right, int bottom);
     // Copies source's srcRect into dest (stretched when the sizes differ); source may be this

@@ -42,7 +42,8 @@ bool TApplication::HelpCommand(int Command, long Data) {
     candidates.push_back(ProgramFolder() + "help/" + page);
     for (const AnsiString& c : candidates) {
         if (!FileExists(c)) continue;
-        const AnsiString full(QFileInfo(QString::fromUtf8(c.c_str())).absoluteFilePath().toStdString());
+        const AnsiString full(
+            QFileInfo(QString::fromUtf8(c.c_str())).absoluteFilePath().toStdString());
         if (DialogHost().OpenDocument(full)) return true;
         HelpMessage("Unable to open the help page " + full);
         return false;

@@ -59,10 +59,12 @@ void TLabel::SetAlignment(TAlignment alignment) {
 
 void TLabel::SetLayout(TTextLayout layout) {
     layout_ = layout;
-    Qt::Alignment a = alignment_ == taCenter        ? Qt::AlignHCenter
+    Qt::Alignment a = alignment_ == taCenter         ? Qt::AlignHCenter
                       : alignment_ == taRightJustify ? Qt::AlignRight
                                                      : Qt::AlignLeft;
-    a |= layout_ == tlCenter ? Qt::AlignVCenter : layout_ == tlBottom ? Qt::AlignBottom : Qt::AlignTop;
+    a |= layout_ == tlCenter   ? Qt::AlignVCenter
+         : layout_ == tlBottom ? Qt::AlignBottom
+                               : Qt::AlignTop;
     static_cast<QLabel*>(Widget())->setAlignment(a);
 }
 
@@ -96,10 +98,15 @@ void TLabel::AdjustSize() {
     if (wordWrap_) s.setHeight(l->heightForWidth(Width()));
     switch (Align()) {
     case alTop:
-    case alBottom: s.setWidth(Width()); break;
+    case alBottom:
+        s.setWidth(Width());
+        break;
     case alLeft:
-    case alRight: s.setHeight(Height()); break;
-    case alClient: return;
+    case alRight:
+        s.setHeight(Height());
+        break;
+    case alClient:
+        return;
     default:
         if (wordWrap_) s.setWidth(Width());
         break;

@@ -65,7 +65,8 @@ protected:
     void Reset() override {
         owner_->syncing_ = true;
         List()->clear();
-        for (const Item& it : items_) List()->addItem(vcl::ToQString(it.text));
+        for (const Item& it : items_)
+            List()->addItem(vcl::ToQString(it.text));
         owner_->syncing_ = false;
     }
 
@@ -88,7 +89,9 @@ TListBox::TListBox(TComponent* AOwner)
 
 TListBox::~TListBox() = default;
 
-TStrings* TListBox::Items() { return items_.get(); }
+TStrings* TListBox::Items() {
+    return items_.get();
+}
 
 int TListBox::ItemIndex() const {
     auto* list = static_cast<QListWidget*>(Widget());
@@ -113,7 +116,9 @@ bool TListBox::Selected(int index) const {
     return item && item->isSelected();
 }
 
-void TListBox::Clear() { items_->Clear(); }
+void TListBox::Clear() {
+    items_->Clear();
+}
 
 void TListBox::ApplyColor() {
     QPalette pal = Widget()->palette();

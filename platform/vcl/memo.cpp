@@ -21,14 +21,17 @@ public:
         if (!text.isEmpty()) {
             QStringList lines = text.split('\n');
             if (lines.size() > 1 && lines.back().isEmpty()) lines.removeLast();
-            for (const QString& l : lines) items_.push_back(Item{vcl::FromQString(l), nullptr});
+            for (const QString& l : lines)
+                items_.push_back(Item{vcl::FromQString(l), nullptr});
         }
     }
 
 protected:
     QPlainTextEdit* Edit() const { return static_cast<QPlainTextEdit*>(owner_->Widget()); }
 
-    static bool HasBreak(const AnsiString& s) { return s.find_first_of("\r\n") != std::string::npos; }
+    static bool HasBreak(const AnsiString& s) {
+        return s.find_first_of("\r\n") != std::string::npos;
+    }
 
     void Inserted(int index) override {
         const AnsiString& s = items_[static_cast<size_t>(index)].text;
@@ -70,7 +73,8 @@ protected:
                 c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
             } else {
                 c.setPosition(doc->findBlockByNumber(index).position());
-                c.setPosition(doc->findBlockByNumber(index + 1).position(), QTextCursor::KeepAnchor);
+                c.setPosition(doc->findBlockByNumber(index + 1).position(),
+                              QTextCursor::KeepAnchor);
             }
             c.removeSelectedText();
         }
@@ -99,7 +103,8 @@ protected:
         }
         Edit()->setPlainText(all);
         bool breaks = false;
-        for (const Item& it : items_) breaks = breaks || HasBreak(it.text);
+        for (const Item& it : items_)
+            breaks = breaks || HasBreak(it.text);
         if (breaks) TakeFromDocument(); // lines with breaks in them became several
         syncing = false;
     }
@@ -130,17 +135,25 @@ TMemo::TMemo(TComponent* AOwner)
 
 TMemo::~TMemo() = default;
 
-TStrings* TMemo::Lines() { return lines_.get(); }
+TStrings* TMemo::Lines() {
+    return lines_.get();
+}
 
 AnsiString TMemo::Text() const {
     return vcl::FromQString(static_cast<QPlainTextEdit*>(Widget())->toPlainText());
 }
 
-void TMemo::SetText(const AnsiString& text) { lines_->SetText(text); }
+void TMemo::SetText(const AnsiString& text) {
+    lines_->SetText(text);
+}
 
-void TMemo::Clear() { lines_->Clear(); }
+void TMemo::Clear() {
+    lines_->Clear();
+}
 
-bool TMemo::ReadOnly() const { return static_cast<QPlainTextEdit*>(Widget())->isReadOnly(); }
+bool TMemo::ReadOnly() const {
+    return static_cast<QPlainTextEdit*>(Widget())->isReadOnly();
+}
 
 void TMemo::SetReadOnly(bool readOnly) {
     static_cast<QPlainTextEdit*>(Widget())->setReadOnly(readOnly);
@@ -148,8 +161,8 @@ void TMemo::SetReadOnly(bool readOnly) {
 
 void TMemo::SetWordWrap(bool wordWrap) {
     wordWrap_ = wordWrap;
-    static_cast<QPlainTextEdit*>(Widget())->setLineWrapMode(
-        wordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    static_cast<QPlainTextEdit*>(Widget())->setLineWrapMode(wordWrap ? QPlainTextEdit::WidgetWidth
+                                                                     : QPlainTextEdit::NoWrap);
     SetScrollBars(scrollBars_);
 }
 

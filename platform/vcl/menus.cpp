@@ -20,7 +20,8 @@ TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner), action_(new QActi
 }
 
 TMenuItem::~TMenuItem() {
-    for (TMenuItem* child : items_) child->parent_ = nullptr;
+    for (TMenuItem* child : items_)
+        child->parent_ = nullptr;
     items_.clear();
     if (parent_) parent_->Remove(this);
     delete menu_;
@@ -69,7 +70,9 @@ TMenuItem* TMenuItem::Items(int index) const {
     return items_[static_cast<size_t>(index)];
 }
 
-void TMenuItem::Add(TMenuItem* item) { Insert(Count(), item); }
+void TMenuItem::Add(TMenuItem* item) {
+    Insert(Count(), item);
+}
 
 void TMenuItem::Insert(int index, TMenuItem* item) {
     if (!item || item == this) return;
@@ -88,11 +91,14 @@ void TMenuItem::Remove(TMenuItem* item) {
     Changed();
 }
 
-void TMenuItem::Click() { vcl::FireEvent(OnClick, this); }
+void TMenuItem::Click() {
+    vcl::FireEvent(OnClick, this);
+}
 
 TMainMenu* TMenuItem::RootMenu() const {
     const TMenuItem* i = this;
-    while (i->parent_) i = i->parent_;
+    while (i->parent_)
+        i = i->parent_;
     return i->root_;
 }
 
@@ -100,7 +106,8 @@ void TMenuItem::Changed() {
     if (TMainMenu* root = RootMenu())
         root->Rebuild();
     else
-        for (TMenuItem* i = this; i; i = i->parent_) i->Rebuild();
+        for (TMenuItem* i = this; i; i = i->parent_)
+            i->Rebuild();
 }
 
 namespace {
@@ -129,7 +136,8 @@ void TMenuItem::Rebuild() {
         return;
     }
     if (!menu_) menu_ = new QMenu;
-    for (TMenuItem* child : items_) child->Rebuild();
+    for (TMenuItem* child : items_)
+        child->Rebuild();
     Fill(menu_, items_);
     ApplyAction();
 }
@@ -139,7 +147,8 @@ TMainMenu::TMainMenu(TComponent* AOwner) : TComponent(AOwner), root_(nullptr) {
 }
 
 TMainMenu::~TMainMenu() {
-    for (TMenuItem* child : root_.items_) child->parent_ = nullptr;
+    for (TMenuItem* child : root_.items_)
+        child->parent_ = nullptr;
     root_.items_.clear();
     if (bar_) bar_->clear();
 }
@@ -151,6 +160,7 @@ void TMainMenu::Attach(QMenuBar* bar) {
 }
 
 void TMainMenu::Rebuild() {
-    for (TMenuItem* child : root_.items_) child->Rebuild();
+    for (TMenuItem* child : root_.items_)
+        child->Rebuild();
     if (bar_) Fill(bar_, root_.items_);
 }

@@ -43,8 +43,8 @@ public:
 
 private:
     friend class TMainMenu;
-    void Rebuild();      // this item's own menu
-    void Changed();      // tells the container to show this item anew
+    void Rebuild(); // this item's own menu
+    void Changed(); // tells the container to show this item anew
     void ApplyAction();
     TMainMenu* RootMenu() const;
     AnsiString caption_;

@@ -20,7 +20,8 @@ protected:
             if (b == bvNone) return;
             for (int i = 0; i < owner_->BevelWidth(); ++i) {
                 if (b != bvSpace) {
-                    const QColor tl = b == bvRaised ? light : dark, br = b == bvRaised ? dark : light;
+                    const QColor tl = b == bvRaised ? light : dark,
+                                 br = b == bvRaised ? dark : light;
                     p.setPen(tl);
                     p.drawLine(r.topLeft(), r.topRight());
                     p.drawLine(r.topLeft(), r.bottomLeft());

@@ -95,7 +95,8 @@ void InstallMessageDelivery() {
     // Messages posted before the loop existed waited in the fallback queue.
     HWND h = nullptr;
     TMessage m;
-    while (GetPostedMessage(h, m, 0)) Post(h, m);
+    while (GetPostedMessage(h, m, 0))
+        Post(h, m);
 }
 
 void RemoveMessageDelivery() {

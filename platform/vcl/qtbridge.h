@@ -13,7 +13,9 @@ namespace vcl {
 inline QString ToQString(const AnsiString& s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
-inline AnsiString FromQString(const QString& s) { return AnsiString(s.toUtf8().toStdString()); }
+inline AnsiString FromQString(const QString& s) {
+    return AnsiString(s.toUtf8().toStdString());
+}
 
 QColor ToQColor(TColor color);
 TColor FromQColor(const QColor& color);
@@ -24,6 +26,8 @@ QString SubstituteFamily(const AnsiString& name);
 // A caption without its accelerator marks ("E&xit" -> "Exit", "&&" -> "&").
 QString PlainCaption(const AnsiString& caption);
 
-inline QRect ToQRect(const TRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
+inline QRect ToQRect(const TRect& r) {
+    return QRect(r.Left, r.Top, r.Width(), r.Height());
+}
 
 } // namespace vcl

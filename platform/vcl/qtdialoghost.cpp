@@ -35,21 +35,30 @@ QStringList QtNameFilters(const AnsiString& filter) {
 namespace {
 
 const std::vector<std::pair<TMsgDlgBtn, QMessageBox::StandardButton>> kButtons = {
-    {mbYes, QMessageBox::Yes},       {mbNo, QMessageBox::No},         {mbOK, QMessageBox::Ok},
-    {mbCancel, QMessageBox::Cancel}, {mbAbort, QMessageBox::Abort},   {mbRetry, QMessageBox::Retry},
+    {mbYes, QMessageBox::Yes},       {mbNo, QMessageBox::No},        {mbOK, QMessageBox::Ok},
+    {mbCancel, QMessageBox::Cancel}, {mbAbort, QMessageBox::Abort},  {mbRetry, QMessageBox::Retry},
     {mbIgnore, QMessageBox::Ignore}, {mbAll, QMessageBox::YesToAll}, {mbHelp, QMessageBox::Help}};
 
 int ResultOf(TMsgDlgBtn b) {
     switch (b) {
-    case mbYes: return mrYes;
-    case mbNo: return mrNo;
-    case mbOK: return mrOk;
-    case mbCancel: return mrCancel;
-    case mbAbort: return mrAbort;
-    case mbRetry: return mrRetry;
-    case mbIgnore: return mrIgnore;
-    case mbAll: return mrAll;
-    default: return mrNone;
+    case mbYes:
+        return mrYes;
+    case mbNo:
+        return mrNo;
+    case mbOK:
+        return mrOk;
+    case mbCancel:
+        return mrCancel;
+    case mbAbort:
+        return mrAbort;
+    case mbRetry:
+        return mrRetry;
+    case mbIgnore:
+        return mrIgnore;
+    case mbAll:
+        return mrAll;
+    default:
+        return mrNone;
     }
 }
 
@@ -66,11 +75,21 @@ public:
         box.setText(vcl::ToQString(request.Text));
         box.setTextFormat(Qt::PlainText);
         switch (request.Type) {
-        case mtWarning: box.setIcon(QMessageBox::Warning); break;
-        case mtError: box.setIcon(QMessageBox::Critical); break;
-        case mtInformation: box.setIcon(QMessageBox::Information); break;
-        case mtConfirmation: box.setIcon(QMessageBox::Question); break;
-        default: box.setIcon(QMessageBox::NoIcon); break;
+        case mtWarning:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case mtError:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case mtInformation:
+            box.setIcon(QMessageBox::Information);
+            break;
+        case mtConfirmation:
+            box.setIcon(QMessageBox::Question);
+            break;
+        default:
+            box.setIcon(QMessageBox::NoIcon);
+            break;
         }
         std::vector<std::pair<QAbstractButton*, TMsgDlgBtn>> made;
         for (const auto& [b, qb] : kButtons)
@@ -98,8 +117,8 @@ public:
             const int index = request.FilterIndex - 1;
             if (index >= 0 && index < filters.size()) dialog.selectNameFilter(filters[index]);
         }
-        const QString dir = request.InitialDir.empty() ? QDir::currentPath()
-                                                       : vcl::ToQString(request.InitialDir);
+        const QString dir =
+            request.InitialDir.empty() ? QDir::currentPath() : vcl::ToQString(request.InitialDir);
         dialog.setDirectory(dir);
         if (!request.FileName.empty()) dialog.selectFile(vcl::ToQString(request.FileName));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;

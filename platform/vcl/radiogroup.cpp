@@ -55,7 +55,9 @@ void TRadioGroup::SetCaption(const AnsiString& caption) {
     static_cast<QGroupBox*>(Widget())->setTitle(vcl::ToQString(caption));
 }
 
-TStrings* TRadioGroup::Items() { return items_.get(); }
+TStrings* TRadioGroup::Items() {
+    return items_.get();
+}
 
 void TRadioGroup::SetColumns(int columns) {
     columns_ = columns < 1 ? 1 : columns;
@@ -63,7 +65,8 @@ void TRadioGroup::SetColumns(int columns) {
 }
 
 void TRadioGroup::RebuildButtons() {
-    for (QWidget* b : buttons_) delete b;
+    for (QWidget* b : buttons_)
+        delete b;
     buttons_.clear();
     for (int i = 0; i < items_->Count(); ++i) {
         auto* b = new QRadioButton(vcl::ToQString(items_->Strings(i)), Widget());
@@ -94,10 +97,10 @@ void TRadioGroup::LayoutButtons() {
     const int colWidth = std::max(1, (Width() - 16) / columns_);
     for (int i = 0; i < n; ++i) {
         const int col = i / rows, row = i % rows;
-        const int h = std::min(rowHeight, buttons_[static_cast<size_t>(i)]->sizeHint().height() + 4);
-        buttons_[static_cast<size_t>(i)]->setGeometry(8 + col * colWidth,
-                                                      top + row * rowHeight + (rowHeight - h) / 2,
-                                                      colWidth, h);
+        const int h =
+            std::min(rowHeight, buttons_[static_cast<size_t>(i)]->sizeHint().height() + 4);
+        buttons_[static_cast<size_t>(i)]->setGeometry(
+            8 + col * colWidth, top + row * rowHeight + (rowHeight - h) / 2, colWidth, h);
     }
 }
 
@@ -131,6 +134,7 @@ void TRadioGroup::Resized() {
 
 void TRadioGroup::ApplyFont() {
     TWinControl::ApplyFont();
-    for (QWidget* b : buttons_) b->setFont(Widget()->font());
+    for (QWidget* b : buttons_)
+        b->setFont(Widget()->font());
     LayoutButtons();
 }

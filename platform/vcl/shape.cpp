@@ -32,7 +32,9 @@ protected:
         }
         switch (shape) {
         case stEllipse:
-        case stCircle: p.drawEllipse(r); break;
+        case stCircle:
+            p.drawEllipse(r);
+            break;
         case stRoundRect:
         case stRoundSquare: {
             const double radius = std::min(r.width(), r.height()) / 4;

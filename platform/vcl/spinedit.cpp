@@ -1,6 +1,6 @@
 // Spin edits. Equal bounds mean no bounds, as for the sample component.
-#include "samples.h"
 #include "qtbridge.h"
+#include "samples.h"
 
 #include <QLineEdit>
 #include <QSpinBox>
@@ -22,7 +22,9 @@ public:
     }
 };
 
-SpinWidget* Spin(QWidget* w) { return static_cast<SpinWidget*>(w); }
+SpinWidget* Spin(QWidget* w) {
+    return static_cast<SpinWidget*>(w);
+}
 
 } // namespace
 
@@ -36,8 +38,12 @@ TCSpinEdit::TCSpinEdit(TComponent* AOwner) : TWinControl(AOwner, new SpinWidget)
     ApplyFont();
 }
 
-int TCSpinEdit::MinValue() const { return Spin(Widget())->min; }
-int TCSpinEdit::MaxValue() const { return Spin(Widget())->max; }
+int TCSpinEdit::MinValue() const {
+    return Spin(Widget())->min;
+}
+int TCSpinEdit::MaxValue() const {
+    return Spin(Widget())->max;
+}
 
 void TCSpinEdit::SetMinValue(int value) {
     Spin(Widget())->min = value;
@@ -49,10 +55,18 @@ void TCSpinEdit::SetMaxValue(int value) {
     Spin(Widget())->ApplyRange();
 }
 
-int TCSpinEdit::Value() const { return Spin(Widget())->value(); }
-void TCSpinEdit::SetValue(int value) { Spin(Widget())->setValue(value); }
-int TCSpinEdit::Increment() const { return Spin(Widget())->singleStep(); }
-void TCSpinEdit::SetIncrement(int increment) { Spin(Widget())->setSingleStep(increment); }
+int TCSpinEdit::Value() const {
+    return Spin(Widget())->value();
+}
+void TCSpinEdit::SetValue(int value) {
+    Spin(Widget())->setValue(value);
+}
+int TCSpinEdit::Increment() const {
+    return Spin(Widget())->singleStep();
+}
+void TCSpinEdit::SetIncrement(int increment) {
+    Spin(Widget())->setSingleStep(increment);
+}
 
 void TCSpinEdit::SetEditorEnabled(bool enabled) {
     editorEnabled_ = enabled;

@@ -28,8 +28,12 @@ locale_t CLocale() {
     return loc;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 [[noreturn]] void NotInteger(const AnsiString& text) {
     throw EConvertError("'" + text + "' is not a valid integer value");
@@ -43,14 +47,19 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 char DecimalSeparator = ReadDecimalSeparator();
 
-AnsiString IntToStr(int value) { return AnsiString(std::to_string(value)); }
+AnsiString IntToStr(int value) {
+    return AnsiString(std::to_string(value));
+}
 
-AnsiString IntToStr(long long value) { return AnsiString(std::to_string(value)); }
+AnsiString IntToStr(long long value) {
+    return AnsiString(std::to_string(value));
+}
 
 int StrToInt(const AnsiString& text) {
     size_t i = 0;
     const size_t n = text.size();
-    while (i < n && IsBlank(text[i])) ++i;
+    while (i < n && IsBlank(text[i]))
+        ++i;
     bool negative = false;
     if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     if (i == n || !IsDigit(text[i])) NotInteger(text);
@@ -71,7 +80,8 @@ double StrToFloat(const AnsiString& text) {
     size_t i = 0;
     const size_t n = text.size();
     std::string c;
-    while (i < n && IsBlank(text[i])) ++i;
+    while (i < n && IsBlank(text[i]))
+        ++i;
     if (i < n && (text[i] == '+' || text[i] == '-')) c += text[i++];
     bool digits = false;
     while (i < n && IsDigit(text[i])) {
@@ -91,9 +101,11 @@ double StrToFloat(const AnsiString& text) {
         c += text[i++];
         if (i < n && (text[i] == '+' || text[i] == '-')) c += text[i++];
         if (i == n || !IsDigit(text[i])) NotFloat(text);
-        while (i < n && IsDigit(text[i])) c += text[i++];
+        while (i < n && IsDigit(text[i]))
+            c += text[i++];
     }
-    while (i < n && IsBlank(text[i])) ++i;
+    while (i < n && IsBlank(text[i]))
+        ++i;
     if (i != n) NotFloat(text);
 
     errno = 0;

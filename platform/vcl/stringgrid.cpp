@@ -7,7 +7,9 @@
 #include <QTableWidget>
 
 namespace {
-QTableWidget* Table(QWidget* w) { return static_cast<QTableWidget*>(w); }
+QTableWidget* Table(QWidget* w) {
+    return static_cast<QTableWidget*>(w);
+}
 } // namespace
 
 TStringGrid::TStringGrid(TComponent* AOwner) : TWinControl(AOwner, new QTableWidget) {
@@ -28,7 +30,9 @@ TStringGrid::TStringGrid(TComponent* AOwner) : TWinControl(AOwner, new QTableWid
     ApplyFont();
 }
 
-int TStringGrid::TableRow(int row) const { return fixedRows_ >= 1 ? row - 1 : row; }
+int TStringGrid::TableRow(int row) const {
+    return fixedRows_ >= 1 ? row - 1 : row;
+}
 
 void TStringGrid::Rebuild() {
     QTableWidget* t = Table(Widget());
@@ -38,7 +42,8 @@ void TStringGrid::Rebuild() {
     t->verticalHeader()->setDefaultSectionSize(defaultRowHeight_);
     t->horizontalHeader()->setFixedHeight(defaultRowHeight_);
     for (int c = 0; c < colCount_; ++c) {
-        if (!t->horizontalHeaderItem(c)) t->setHorizontalHeaderItem(c, new QTableWidgetItem(QString()));
+        if (!t->horizontalHeaderItem(c))
+            t->setHorizontalHeaderItem(c, new QTableWidgetItem(QString()));
         for (int r = 0; r < t->rowCount(); ++r) {
             QTableWidgetItem* item = t->item(r, c);
             if (!item) {
@@ -86,30 +91,32 @@ void TStringGrid::SetColWidths(int col, int width) {
 void TStringGrid::SetDefaultColWidth(int width) {
     defaultColWidth_ = width;
     Table(Widget())->horizontalHeader()->setDefaultSectionSize(width);
-    for (int c = 0; c < colCount_; ++c) Table(Widget())->setColumnWidth(c, width);
+    for (int c = 0; c < colCount_; ++c)
+        Table(Widget())->setColumnWidth(c, width);
 }
 
 void TStringGrid::SetDefaultRowHeight(int height) {
     defaultRowHeight_ = std::max(1, height);
     QTableWidget* t = Table(Widget());
     t->verticalHeader()->setDefaultSectionSize(defaultRowHeight_);
-    for (int r = 0; r < t->rowCount(); ++r) t->setRowHeight(r, defaultRowHeight_);
+    for (int r = 0; r < t->rowCount(); ++r)
+        t->setRowHeight(r, defaultRowHeight_);
     t->horizontalHeader()->setFixedHeight(defaultRowHeight_);
 }
 
 AnsiString TStringGrid::Cells(int col, int row) const {
     if (col < 0 || col >= colCount_ || row < 0 || row >= rowCount_) return AnsiString();
     QTableWidget* t = Table(Widget());
-    const QTableWidgetItem* item = TableRow(row) < 0 ? t->horizontalHeaderItem(col)
-                                                     : t->item(TableRow(row), col);
+    const QTableWidgetItem* item =
+        TableRow(row) < 0 ? t->horizontalHeaderItem(col) : t->item(TableRow(row), col);
     return item ? vcl::FromQString(item->text()) : AnsiString();
 }
 
 void TStringGrid::SetCells(int col, int row, const AnsiString& text) {
     if (col < 0 || col >= colCount_ || row < 0 || row >= rowCount_) return;
     QTableWidget* t = Table(Widget());
-    QTableWidgetItem* item = TableRow(row) < 0 ? t->horizontalHeaderItem(col)
-                                               : t->item(TableRow(row), col);
+    QTableWidgetItem* item =
+        TableRow(row) < 0 ? t->horizontalHeaderItem(col) : t->item(TableRow(row), col);
     if (item) item->setText(vcl::ToQString(text));
 }
 

@@ -19,7 +19,9 @@ AnsiString VFormat(const char* format, va_list args) {
     return AnsiString(std::move(out));
 }
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+bool IsBlank(char c) {
+    return static_cast<unsigned char>(c) <= ' ';
+}
 
 } // namespace
 
@@ -32,11 +34,21 @@ int AnsiString::Pos(const AnsiString& sub) const {
     return at == npos ? 0 : static_cast<int>(at) + 1;
 }
 
-AnsiString AnsiString::Trim() const { return ::Trim(*this); }
-AnsiString AnsiString::UpperCase() const { return ::UpperCase(*this); }
-AnsiString AnsiString::LowerCase() const { return ::LowerCase(*this); }
-int AnsiString::ToInt() const { return StrToInt(*this); }
-double AnsiString::ToDouble() const { return StrToFloat(*this); }
+AnsiString AnsiString::Trim() const {
+    return ::Trim(*this);
+}
+AnsiString AnsiString::UpperCase() const {
+    return ::UpperCase(*this);
+}
+AnsiString AnsiString::LowerCase() const {
+    return ::LowerCase(*this);
+}
+int AnsiString::ToInt() const {
+    return StrToInt(*this);
+}
+double AnsiString::ToDouble() const {
+    return StrToFloat(*this);
+}
 
 AnsiString& AnsiString::sprintf(const char* format, ...) {
     va_list args;
@@ -56,8 +68,10 @@ AnsiString& AnsiString::cat_sprintf(const char* format, ...) {
 
 AnsiString Trim(const AnsiString& s) {
     size_t b = 0, e = s.size();
-    while (b < e && IsBlank(s[b])) ++b;
-    while (e > b && IsBlank(s[e - 1])) --e;
+    while (b < e && IsBlank(s[b]))
+        ++b;
+    while (e > b && IsBlank(s[e - 1]))
+        --e;
     return AnsiString(s.substr(b, e - b));
 }
 
@@ -80,7 +94,9 @@ int CompareText(const AnsiString& a, const AnsiString& b) {
     return la.compare(lb) < 0 ? -1 : (la == lb ? 0 : 1);
 }
 
-bool SameText(const AnsiString& a, const AnsiString& b) { return CompareText(a, b) == 0; }
+bool SameText(const AnsiString& a, const AnsiString& b) {
+    return CompareText(a, b) == 0;
+}
 
 AnsiString ExtractFilePath(const AnsiString& fileName) {
     const size_t slash = fileName.rfind('/');

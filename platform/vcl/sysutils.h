@@ -44,8 +44,12 @@ public:
 inline AnsiString operator+(const AnsiString& a, const AnsiString& b) {
     return AnsiString(static_cast<const std::string&>(a) + static_cast<const std::string&>(b));
 }
-inline AnsiString operator+(const AnsiString& a, const char* b) { return a + AnsiString(b); }
-inline AnsiString operator+(const char* a, const AnsiString& b) { return AnsiString(a) + b; }
+inline AnsiString operator+(const AnsiString& a, const char* b) {
+    return a + AnsiString(b);
+}
+inline AnsiString operator+(const char* a, const AnsiString& b) {
+    return AnsiString(a) + b;
+}
 
 // The class library's exception root: carries a message shown to the user.
 class Exception : public std::exception {

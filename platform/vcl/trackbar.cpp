@@ -4,7 +4,9 @@
 #include <QSlider>
 
 namespace {
-QSlider* Slider(QWidget* w) { return static_cast<QSlider*>(w); }
+QSlider* Slider(QWidget* w) {
+    return static_cast<QSlider*>(w);
+}
 } // namespace
 
 TTrackBar::TTrackBar(TComponent* AOwner) : TWinControl(AOwner, new QSlider(Qt::Horizontal)) {
@@ -28,16 +30,36 @@ void TTrackBar::SetOrientation(TTrackBarOrientation orientation) {
     ApplyTicks();
 }
 
-int TTrackBar::Min() const { return Slider(Widget())->minimum(); }
-void TTrackBar::SetMin(int min) { Slider(Widget())->setMinimum(min); }
-int TTrackBar::Max() const { return Slider(Widget())->maximum(); }
-void TTrackBar::SetMax(int max) { Slider(Widget())->setMaximum(max); }
-int TTrackBar::Position() const { return Slider(Widget())->value(); }
-void TTrackBar::SetPosition(int position) { Slider(Widget())->setValue(position); }
-int TTrackBar::LineSize() const { return Slider(Widget())->singleStep(); }
-void TTrackBar::SetLineSize(int size) { Slider(Widget())->setSingleStep(size); }
-int TTrackBar::PageSize() const { return Slider(Widget())->pageStep(); }
-void TTrackBar::SetPageSize(int size) { Slider(Widget())->setPageStep(size); }
+int TTrackBar::Min() const {
+    return Slider(Widget())->minimum();
+}
+void TTrackBar::SetMin(int min) {
+    Slider(Widget())->setMinimum(min);
+}
+int TTrackBar::Max() const {
+    return Slider(Widget())->maximum();
+}
+void TTrackBar::SetMax(int max) {
+    Slider(Widget())->setMaximum(max);
+}
+int TTrackBar::Position() const {
+    return Slider(Widget())->value();
+}
+void TTrackBar::SetPosition(int position) {
+    Slider(Widget())->setValue(position);
+}
+int TTrackBar::LineSize() const {
+    return Slider(Widget())->singleStep();
+}
+void TTrackBar::SetLineSize(int size) {
+    Slider(Widget())->setSingleStep(size);
+}
+int TTrackBar::PageSize() const {
+    return Slider(Widget())->pageStep();
+}
+void TTrackBar::SetPageSize(int size) {
+    Slider(Widget())->setPageStep(size);
+}
 
 void TTrackBar::SetFrequency(int frequency) {
     frequency_ = frequency < 1 ? 1 : frequency;
@@ -60,7 +82,7 @@ void TTrackBar::ApplyTicks() {
         s->setTickPosition(QSlider::NoTicks);
         return;
     }
-    s->setTickPosition(tickMarks_ == tmBoth        ? QSlider::TicksBothSides
+    s->setTickPosition(tickMarks_ == tmBoth      ? QSlider::TicksBothSides
                        : tickMarks_ == tmTopLeft ? QSlider::TicksAbove
                                                  : QSlider::TicksBelow);
     s->setTickInterval(frequency_);

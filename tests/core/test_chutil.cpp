@@ -12,14 +12,9 @@ struct SplitCase {
 
 TEST(TimeOfDay, SplitsByFloor) {
     const SplitCase cases[] = {
-        {0, 0, 0, 0},
-        {86399999, 23, 59, 59},
-        {86399999.9, 23, 59, 59},
-        {3600000, 1, 0, 0},
-        {3599999.5, 0, 59, 59},
-        {59999, 0, 0, 59},
-        {86400000, 24, 0, 0},
-        {-1, -1, -1, -1},
+        {0, 0, 0, 0},         {86399999, 23, 59, 59}, {86399999.9, 23, 59, 59},
+        {3600000, 1, 0, 0},   {3599999.5, 0, 59, 59}, {59999, 0, 0, 59},
+        {86400000, 24, 0, 0}, {-1, -1, -1, -1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(MsToHours(c.ms), c.h) << c.ms;
@@ -44,11 +39,11 @@ TEST(TimeOfDay, IsLaterFoldsAcrossMidnight) {
         double a, b;
         bool later;
     } cases[] = {
-        {1000, 2000, true},         {2000, 1000, false},      {86399000, 1000, true},
-        {1000, 86399000, false},    {5000, 5000, false},      {0, 43200000, true},
-        {43200000, 0, false},
+        {1000, 2000, true},  {2000, 1000, false}, {86399000, 1000, true}, {1000, 86399000, false},
+        {5000, 5000, false}, {0, 43200000, true}, {43200000, 0, false},
     };
-    for (const auto& c : cases) EXPECT_EQ(IsLaterTimeOfDay(c.a, c.b), c.later) << c.a << " " << c.b;
+    for (const auto& c : cases)
+        EXPECT_EQ(IsLaterTimeOfDay(c.a, c.b), c.later) << c.a << " " << c.b;
 }
 
 TEST(UTCTime, ReadsSystemClockAndPrintsDayFirst) {

@@ -310,7 +310,7 @@ TEST_F(DelayFormTest, DeviceThatFailsGivesOneMessageAndTheWindowStillWorks) {
         SCOPED_TRACE(c.name);
         const WaveStatus bad{MMSYSERR_NODRIVER, "no sound card here"};
         OpenWith(std::make_shared<FailingWaveSource>(c.failOpen ? bad : WaveStatus{},
-                                                 c.failOpen ? WaveStatus{} : bad));
+                                                     c.failOpen ? WaveStatus{} : bad));
         ASSERT_EQ(dialogs.Messages().size(), 1u);
         EXPECT_EQ(dialogs.LastMessage().substr(0, strlen(c.prefix)), c.prefix);
         EXPECT_NE(dialogs.LastMessage().find("no sound card here"), std::string::npos);

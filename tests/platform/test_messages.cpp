@@ -7,11 +7,14 @@
 
 namespace {
 
-HWND FakeWindow(int n) { return reinterpret_cast<HWND>(static_cast<std::intptr_t>(n)); }
+HWND FakeWindow(int n) {
+    return reinterpret_cast<HWND>(static_cast<std::intptr_t>(n));
+}
 
 TEST(PostMessage, FallbackQueueKeepsOrderAcrossThreads) {
     std::thread producer([] {
-        for (int i = 0; i < 100; ++i) PostMessage(FakeWindow(7), 0x3C0, 0, i);
+        for (int i = 0; i < 100; ++i)
+            PostMessage(FakeWindow(7), 0x3C0, 0, i);
     });
     producer.join();
     for (int i = 0; i < 100; ++i) {

@@ -84,9 +84,13 @@ void ReceiverTest::TearDown() {
     fs::remove_all(dir);
 }
 
-void ReceiverTest::CreateForms() { CreateChirpsForms(); }
+void ReceiverTest::CreateForms() {
+    CreateChirpsForms();
+}
 
-void ReceiverTest::DestroyForms() { DestroyChirpsForms(); }
+void ReceiverTest::DestroyForms() {
+    DestroyChirpsForms();
+}
 
 void ReceiverTest::UseSilence(WavePacing pacing) {
     UseSignal([](std::uint64_t, std::int16_t* out, std::size_t frames,

@@ -9,8 +9,8 @@
 #include "ChStatsU.h"
 #include "ChWFDlgU.h"
 #include "ChirpDPU.h"
-#include "receiver_harness.h"
 #include "ChirpsMain.h"
+#include "receiver_harness.h"
 #include "registry.h"
 
 #include <QApplication>
@@ -19,7 +19,6 @@
 
 #include <cmath>
 #include <cstdlib>
-
 
 // Reaches the signal processor's meters, which only its processing sets.
 struct ChirpSPProbe {

@@ -110,7 +110,8 @@ TEST_F(VclControls, CheckBoxClicksOnEveryChange) {
 
 TEST_F(VclControls, ComboBoxChoosesEntriesAndTypedTextChoosesNone) {
     auto* box = new TComboBox(form);
-    for (const char* p : {"COM1", "COM2", "COM3", "COM4"}) box->Items()->Add(p);
+    for (const char* p : {"COM1", "COM2", "COM3", "COM4"})
+        box->Items()->Add(p);
     box->SetText("COM1");
     EXPECT_EQ(box->ItemIndex(), -1);
     EXPECT_EQ(box->Text(), "COM1");
@@ -273,9 +274,11 @@ TEST_F(VclControls, StringGridCellsRowsAndHeadings) {
     grid->SetRowCount(2);
     grid->SetDefaultRowHeight(18);
     const int widths[] = {49, 80, 53, 49, 51};
-    for (int i = 0; i < 5; ++i) grid->SetColWidths(i, widths[i]);
+    for (int i = 0; i < 5; ++i)
+        grid->SetColWidths(i, widths[i]);
     const char* heads[] = {"Period", "Chirptime", "First", "Last", "Count"};
-    for (int i = 0; i < 5; ++i) grid->SetCells(i, 0, heads[i]);
+    for (int i = 0; i < 5; ++i)
+        grid->SetCells(i, 0, heads[i]);
     grid->SetRowCount(4);
     grid->SetCells(0, 3, "300");
     EXPECT_EQ(grid->Cells(0, 0), "Period");

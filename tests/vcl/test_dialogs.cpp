@@ -31,8 +31,8 @@ protected:
 TEST_F(VclDialogs, MessageDlgGivesThePreparedAnswers) {
     ScriptedDialogHost dialogs;
     dialogs.AnswerMessage(mrYes);
-    EXPECT_EQ(MessageDlg("Are you sure you want to remove the Ionarvo registry entries?",
-                         mtWarning, TMsgDlgButtons() << mbYes << mbNo, 0),
+    EXPECT_EQ(MessageDlg("Are you sure you want to remove the Ionarvo registry entries?", mtWarning,
+                         TMsgDlgButtons() << mbYes << mbNo, 0),
               mrYes);
     // Unprepared: OK boxes are acknowledged, questions answered No.
     EXPECT_EQ(MessageDlg("Lagmeter Version 1.00\n7 July 2001", mtInformation,
@@ -70,7 +70,8 @@ TEST_F(VclDialogs, SaveDialogAddsTheExtensionAndAsksBeforeOverwriting) {
     dialogs.AnswerMessage(mrYes);
     ASSERT_TRUE(save.Execute());
     ASSERT_EQ(dialogs.Messages().size(), 2u);
-    EXPECT_EQ(dialogs.Messages()[0], In("log.txt") + " already exists.\nDo you want to replace it?");
+    EXPECT_EQ(dialogs.Messages()[0],
+              In("log.txt") + " already exists.\nDo you want to replace it?");
 
     // A missing folder is refused; giving up cancels.
     dialogs.Clear();

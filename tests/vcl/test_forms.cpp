@@ -54,7 +54,8 @@ public:
 TEST_F(VclForms, MessagePostedFromAnotherThreadReachesDispatchOnTheGuiThread) {
     TMessageForm form(nullptr);
     std::thread producer([h = form.Handle()] {
-        for (LPARAM i = 1; i <= 3; ++i) EXPECT_TRUE(PostMessage(h, kTestMessage, 0, i));
+        for (LPARAM i = 1; i <= 3; ++i)
+            EXPECT_TRUE(PostMessage(h, kTestMessage, 0, i));
     });
     producer.join();
     ASSERT_TRUE(PumpUntil([&] { return form.received.size() == 3; }));
@@ -328,7 +329,8 @@ TEST_F(VclForms, AHandlerThatRaisesShowsItsMessageAndTheFormGoesOn) {
 }
 
 TEST_F(VclForms, AProgramEndsCleanlyWithItsFormsDestroyedAtExit) {
-    const std::string command = std::string("QT_QPA_PLATFORM=offscreen timeout 60 ") + VCL_EXIT_CHECK;
+    const std::string command =
+        std::string("QT_QPA_PLATFORM=offscreen timeout 60 ") + VCL_EXIT_CHECK;
     EXPECT_EQ(std::system(command.c_str()), 0);
 }
 

@@ -89,7 +89,8 @@ public:
         PortBox = new TComboBox(this);
         PortBox->SetParent(GPSGroup);
         PortBox->SetBounds(112, 20, 63, 21);
-        for (const char* p : {"COM1", "COM2", "COM3", "COM4"}) PortBox->Items()->Add(p);
+        for (const char* p : {"COM1", "COM2", "COM3", "COM4"})
+            PortBox->Items()->Add(p);
         PortBox->SetItemIndex(0);
         PortLbl = new TLabel(this);
         PortLbl->SetParent(GPSGroup);
@@ -151,7 +152,8 @@ public:
             StatsGrid->SetCells(i, 0, heads[i]);
         }
         const char* row[] = {"300", "12.34568", "01:02", "23:59", "4"};
-        for (int i = 0; i < 5; ++i) StatsGrid->SetCells(i, 1, row[i]);
+        for (int i = 0; i < 5; ++i)
+            StatsGrid->SetCells(i, 1, row[i]);
 
         Waterfall = new TImage(this);
         Waterfall->SetBounds(316, 210, 100, 100);
@@ -159,7 +161,8 @@ public:
         TBitmap* bmp = Waterfall->Picture()->Bitmap();
         bmp->SetSize(120, 100);
         for (int x = 0; x < 120; ++x)
-            for (int y = 0; y < 100; ++y) bmp->Canvas()->SetPixels(x, y, RGB(255 - 2 * x, 255 - 2 * x, 255 - 2 * x));
+            for (int y = 0; y < 100; ++y)
+                bmp->Canvas()->SetPixels(x, y, RGB(255 - 2 * x, 255 - 2 * x, 255 - 2 * x));
         bmp->Canvas()->Font()->SetColor(clRed);
         bmp->Canvas()->Brush()->SetStyle(bsClear);
         bmp->Canvas()->TextOut(4, 4, "150");

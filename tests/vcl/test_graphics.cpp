@@ -21,7 +21,9 @@ protected:
 std::uint32_t U32(const std::vector<unsigned char>& b, size_t at) {
     return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (std::uint32_t(b[at + 3]) << 24);
 }
-std::uint16_t U16(const std::vector<unsigned char>& b, size_t at) { return b[at] | (b[at + 1] << 8); }
+std::uint16_t U16(const std::vector<unsigned char>& b, size_t at) {
+    return b[at] | (b[at + 1] << 8);
+}
 
 TEST_F(VclGraphics, LineToStopsBeforeItsEndPoint) {
     TBitmap bmp;
@@ -30,7 +32,8 @@ TEST_F(VclGraphics, LineToStopsBeforeItsEndPoint) {
     c->Pen()->SetColor(clRed);
     c->MoveTo(2, 3);
     c->LineTo(12, 3);
-    for (int x = 2; x < 12; ++x) EXPECT_EQ(c->Pixels(x, 3), clRed) << x;
+    for (int x = 2; x < 12; ++x)
+        EXPECT_EQ(c->Pixels(x, 3), clRed) << x;
     EXPECT_EQ(c->Pixels(12, 3), clWhite);
     EXPECT_EQ(c->Pixels(1, 3), clWhite);
     EXPECT_EQ(c->PenPos().x, 12);
@@ -53,10 +56,12 @@ TEST_F(VclGraphics, FillRectAndOverlappingCopyRect) {
     TBitmap bmp;
     bmp.SetSize(10, 4);
     TCanvas* c = bmp.Canvas();
-    for (int x = 0; x < 10; ++x) c->SetPixels(x, 1, RGB(x * 20, 0, 0));
+    for (int x = 0; x < 10; ++x)
+        c->SetPixels(x, 1, RGB(x * 20, 0, 0));
     // Scroll left by one pixel over the whole height, as the waterfall does.
     c->CopyRect(Rect(2, 0, 9, 4), c, Rect(3, 0, 10, 4));
-    for (int x = 2; x < 9; ++x) EXPECT_EQ(GetRValue(c->Pixels(x, 1)), (x + 1) * 20) << x;
+    for (int x = 2; x < 9; ++x)
+        EXPECT_EQ(GetRValue(c->Pixels(x, 1)), (x + 1) * 20) << x;
     c->Brush()->SetColor(clWhite);
     c->FillRect(Rect(9, 0, 10, 4));
     EXPECT_EQ(c->Pixels(9, 1), clWhite);
@@ -86,7 +91,8 @@ TEST_F(VclGraphics, TextMetricsAndText) {
     c->TextOut(2, 2, "150");
     int dark = 0;
     for (int y = 0; y < 20; ++y)
-        for (int x = 0; x < 60; ++x) dark += c->Pixels(x, y) == clBlack;
+        for (int x = 0; x < 60; ++x)
+            dark += c->Pixels(x, y) == clBlack;
     EXPECT_GT(dark, 5);
     EXPECT_EQ(c->PenPos().x, 2 + c->TextWidth("150"));
 }

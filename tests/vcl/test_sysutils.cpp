@@ -75,15 +75,23 @@ TEST(VclFormatFloat, RoundsTheTrueValueHalfAwayFromZero) {
         double value;
         const char* text;
     } cases[] = {
-        {"0", 0.5, "1"},       {"0", 1.5, "2"},       {"0", 2.5, "3"},
-        {"0", -2.5, "-3"},     {"0.00", 0.125, "0.13"}, {"0.00", -0.125, "-0.13"},
+        {"0", 0.5, "1"},
+        {"0", 1.5, "2"},
+        {"0", 2.5, "3"},
+        {"0", -2.5, "-3"},
+        {"0.00", 0.125, "0.13"},
+        {"0.00", -0.125, "-0.13"},
         // 2.675 and 1.005 lie just below the tie in binary
-        {"0.00", 2.675, "2.67"}, {"0.00", 1.005, "1.00"}, {"0.0", 0.05, "0.1"},
+        {"0.00", 2.675, "2.67"},
+        {"0.00", 1.005, "1.00"},
+        {"0.0", 0.05, "0.1"},
         {"0.000", 999.9996, "1000.000"},
         // a value that rounds to zero has no sign
-        {"0", -0.4, "0"},      {"0.00", -0.001, "0.00"},
+        {"0", -0.4, "0"},
+        {"0.00", -0.001, "0.00"},
         {"0", 1e20, "100000000000000000000"},
-        {"#.##", 1.5, "1.5"},  {"#.##", 2, "2"},
+        {"#.##", 1.5, "1.5"},
+        {"#.##", 2, "2"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FormatFloat(c.pattern, c.value), c.text) << c.pattern << " " << c.value;
@@ -111,7 +119,8 @@ TEST(VclFloatToStr, GeneralFormatWithFifteenDigits) {
         {-1.5e-7, "-1.5E-7"},
     };
     Separator s('.');
-    for (const auto& c : cases) EXPECT_EQ(FloatToStr(c.value), c.text) << c.value;
+    for (const auto& c : cases)
+        EXPECT_EQ(FloatToStr(c.value), c.text) << c.value;
     Separator comma(',');
     EXPECT_EQ(FloatToStr(14100.5), "14100,5");
     EXPECT_EQ(FloatToStr(-1.5e-7), "-1,5E-7");
@@ -127,16 +136,33 @@ TEST(VclStrToInt, AcceptsDecimalIntegers) {
     const struct {
         const char* text;
         int value;
-    } cases[] = {{"0", 0},         {"42", 42},   {"-17", -17},
-                 {"+5", 5},        {" 12", 12},  {"2147483647", 2147483647},
-                 {"-2147483648", -2147483647 - 1}, {"007", 7}};
-    for (const auto& c : cases) EXPECT_EQ(StrToInt(c.text), c.value) << c.text;
+    } cases[] = {{"0", 0},
+                 {"42", 42},
+                 {"-17", -17},
+                 {"+5", 5},
+                 {" 12", 12},
+                 {"2147483647", 2147483647},
+                 {"-2147483648", -2147483647 - 1},
+                 {"007", 7}};
+    for (const auto& c : cases)
+        EXPECT_EQ(StrToInt(c.text), c.value) << c.text;
 }
 
 TEST(VclStrToInt, RefusesEverythingElseWithTheText) {
-    const std::string bad[] = {"",    " ",     "12abc",       "1.5",        "1,5",
-                               "12 ", "0x10",  "abc",         "2147483648", "-2147483649",
-                               "- 5", "1e3",   "99999999999999999999999",   std::string(5000, '1'),
+    const std::string bad[] = {"",
+                               " ",
+                               "12abc",
+                               "1.5",
+                               "1,5",
+                               "12 ",
+                               "0x10",
+                               "abc",
+                               "2147483648",
+                               "-2147483649",
+                               "- 5",
+                               "1e3",
+                               "99999999999999999999999",
+                               std::string(5000, '1'),
                                "\xef\xbc\x91" /* a full-width one */};
     for (const std::string& text : bad) {
         try {
@@ -154,10 +180,11 @@ TEST(VclStrToFloat, AcceptsNumbersInTheUsersSeparator) {
         const struct {
             const char* text;
             double value;
-        } cases[] = {{"14100.5", 14100.5}, {"-3.5", -3.5}, {"0", 0},     {"1e3", 1000},
-                     {"1E-3", 0.001},      {" 2.5 ", 2.5}, {".5", 0.5},  {"5.", 5},
-                     {"+1", 1},            {"1e-400", 0}};
-        for (const auto& c : cases) EXPECT_DOUBLE_EQ(StrToFloat(c.text), c.value) << c.text;
+        } cases[] = {
+            {"14100.5", 14100.5}, {"-3.5", -3.5}, {"0", 0},  {"1e3", 1000}, {"1E-3", 0.001},
+            {" 2.5 ", 2.5},       {".5", 0.5},    {"5.", 5}, {"+1", 1},     {"1e-400", 0}};
+        for (const auto& c : cases)
+            EXPECT_DOUBLE_EQ(StrToFloat(c.text), c.value) << c.text;
         EXPECT_DOUBLE_EQ(StrToFloat("0." + std::string(500, '3')), 1.0 / 3.0);
     }
     Separator s(',');
@@ -166,9 +193,21 @@ TEST(VclStrToFloat, AcceptsNumbersInTheUsersSeparator) {
 }
 
 TEST(VclStrToFloat, RefusesEverythingElseWithTheText) {
-    const std::string pointBad[] = {"",    "  ",  "1e999", "-1e999", "12abc", "1,5",
-                                    "e5",  "1e",  "1e+",   "inf",    "nan",   "0x1p3",
-                                    "1 000", "--1", "1" + std::string(400, '0'),
+    const std::string pointBad[] = {"",
+                                    "  ",
+                                    "1e999",
+                                    "-1e999",
+                                    "12abc",
+                                    "1,5",
+                                    "e5",
+                                    "1e",
+                                    "1e+",
+                                    "inf",
+                                    "nan",
+                                    "0x1p3",
+                                    "1 000",
+                                    "--1",
+                                    "1" + std::string(400, '0'),
                                     std::string(3000, 'x')};
     Separator s('.');
     for (const std::string& text : pointBad) {

@@ -29,9 +29,7 @@ protected:
         dlg->ResGroup->SetItemIndex(resolution);
         dlg->NewOKBtn->Click();
     }
-    TWFForm* Window(int i) const {
-        return static_cast<TWFForm*>(dlg->WFList->Items()->Objects(i));
-    }
+    TWFForm* Window(int i) const { return static_cast<TWFForm*>(dlg->WFList->Items()->Objects(i)); }
     int Listed() const { return dlg->WFList->Items()->Count(); }
     void Select(int i) {
         dlg->WFList->SetItemIndex(i);

@@ -4,8 +4,8 @@
 #include "wf_stream.h"
 
 #include <QImage>
-#include <unistd.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -25,8 +25,8 @@ TEST_F(WaterfallForm, SetUpSizesRowsPictureAndWindow) {
         int range;
         bool fine;
         int rows;
-    } cases[] = {{10, true, 50}, {100, true, 410}, {10, false, 20}, {400, false, 410},
-                 {150, false, 160}};
+    } cases[] = {
+        {10, true, 50}, {100, true, 410}, {10, false, 20}, {400, false, 410}, {150, false, 160}};
     const int h = wf::TextHeight("0");
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "range " << c.range << (c.fine ? " fine" : " coarse"));
@@ -79,12 +79,15 @@ TEST_F(WaterfallForm, DelayAxisTicksAndLabels) {
         auto form = Make(50000, 300, c.range, c.fine);
         const int rows = WFFormProbe::Rows(*form);
         const int w = wf::TextWidth(IntToStr(c.range));
-        for (int y = 0; y < rows; ++y) EXPECT_EQ(wf::Grey(*form, w + 6, y), 0) << "line row " << y;
+        for (int y = 0; y < rows; ++y)
+            EXPECT_EQ(wf::Grey(*form, w + 6, y), 0) << "line row " << y;
         EXPECT_EQ(wf::Grey(*form, w + 6, rows), 255);
 
         std::vector<bool> minor(rows, false), major(rows, false);
-        for (int y = c.firstMinor; y >= 0; y -= c.minorStep) minor[y] = true;
-        for (int y : c.majorRows) major[y] = true;
+        for (int y = c.firstMinor; y >= 0; y -= c.minorStep)
+            minor[y] = true;
+        for (int y : c.majorRows)
+            major[y] = true;
         for (int y = 0; y < rows; ++y) {
             SCOPED_TRACE(testing::Message() << "row " << y);
             const bool tick = minor[y] || major[y];
@@ -204,9 +207,9 @@ TEST_F(WaterfallForm, MouseReadout) {
         {left, rows - 1 - 61, "12.75", FormatFloat("0.00", ((firstStep + 61) % 256) * 0.25)},
         {left + 1, 0, "19.75", "0.00"}, // not drawn yet
         {299, rows - 1, "-2.5", "0.00"},
-        {left, rows, "", ""},          // the baseline
-        {left, rows + h + 4, "", ""},  // the hour labels
-        {left - 1, rows - 1, "", ""},  // the axis
+        {left, rows, "", ""},         // the baseline
+        {left, rows + h + 4, "", ""}, // the hour labels
+        {left - 1, rows - 1, "", ""}, // the axis
         {0, 0, "", ""},
     };
     for (const auto& c : cases) {
@@ -274,7 +277,8 @@ TEST_F(WaterfallSave, SavedPictureIsA24BitBitmapOfThePicture) {
     const double from = 23 * wf::kHourMs + 55 * 60000.0;
     for (int k = 0; k < 4; ++k) {
         const double start = from + k * 300000.0 + 49000;
-        wf::RunSteps(start, start + 1200, [&](const ChirpPoint* b, int n) { form->AddSamples(b, n); });
+        wf::RunSteps(start, start + 1200,
+                     [&](const ChirpPoint* b, int n) { form->AddSamples(b, n); });
     }
     ASSERT_EQ(WFFormProbe::Column(*form), WFFormProbe::PlotLeft(*form) + 4);
 
@@ -296,8 +300,8 @@ TEST_F(WaterfallSave, SavedPictureIsA24BitBitmapOfThePicture) {
     EXPECT_EQ(b[0], 'B');
     EXPECT_EQ(b[1], 'M');
     EXPECT_EQ(U32(b, 2), b.size());
-    EXPECT_EQ(U32(b, 10), 54u);                    // pixels follow the two headers
-    EXPECT_EQ(U32(b, 14), 40u);                    // BITMAPINFOHEADER
+    EXPECT_EQ(U32(b, 10), 54u); // pixels follow the two headers
+    EXPECT_EQ(U32(b, 14), 40u); // BITMAPINFOHEADER
     EXPECT_EQ(static_cast<int>(U32(b, 18)), width);
     EXPECT_EQ(static_cast<int>(U32(b, 22)), height); // positive: bottom-up rows
     EXPECT_EQ(U16(b, 26), 1);

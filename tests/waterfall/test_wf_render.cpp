@@ -18,8 +18,8 @@ namespace {
 // sunset and falls towards dawn, a weaker and more spread two-hop echo behind it, an E echo in
 // the evening, slow fading, and noise.
 std::vector<wf::Echo> NightProfile(long long k) {
-    double hours = std::fmod(k * 300.0 / 3600.0, 24.0); // time of day of sweep k
-    if (hours < 12) hours += 24;                         // the night runs on past midnight
+    double hours = std::fmod(k * 300.0 / 3600.0, 24.0);          // time of day of sweep k
+    if (hours < 12) hours += 24;                                 // the night runs on past midnight
     const double night = std::sin((hours - 17.5) / 14.0 * M_PI); // 0 at 17:30 and 07:30
     const double fade = 6.0 * std::sin(k * 0.7) * std::sin(k * 0.13);
     std::vector<wf::Echo> echoes;

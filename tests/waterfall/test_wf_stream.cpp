@@ -33,7 +33,9 @@ protected:
 
 // The sounder of most tests: a strong echo whose delay walks through the range, and a weaker
 // one 3 ms later.
-int EchoDelay(long long k) { return static_cast<int>((k * 7) % 141); }
+int EchoDelay(long long k) {
+    return static_cast<int>((k * 7) % 141);
+}
 std::vector<wf::Echo> WalkingEchoes(long long k) {
     return {{static_cast<double>(EchoDelay(k)), 0.0}, {EchoDelay(k) + 3.0, -30.0}};
 }
@@ -57,7 +59,8 @@ void ExpectHourMark(TWFForm& form, int x, int hour) {
     SCOPED_TRACE(testing::Message() << "column " << x << " hour " << hour);
     EXPECT_EQ(wf::Grey(form, x, rows), 0); // baseline
     const int tickEnd = hour < 0 ? rows : (hour % 3 == 0 ? rows + 5 : rows + 3);
-    for (int y = rows + 1; y <= rows + 5; ++y) EXPECT_EQ(wf::Grey(form, x, y), y <= tickEnd ? 0 : 255);
+    for (int y = rows + 1; y <= rows + 5; ++y)
+        EXPECT_EQ(wf::Grey(form, x, y), y <= tickEnd ? 0 : 255);
     if (hour >= 0 && hour % 3 == 0) {
         const int half = wf::TextWidth(IntToStr(hour)) / 2;
         if (x - half >= WFFormProbe::PlotLeft(form)) {
@@ -108,7 +111,8 @@ TEST_F(WaterfallStream, ScrollsLeftOnceFullKeepingAxisAndMarks) {
     std::vector<std::vector<int>> axis;
     for (int x = 0; x < left; ++x) {
         std::vector<int> col;
-        for (int y = 0; y < height; ++y) col.push_back(wf::Grey(*form, x, y));
+        for (int y = 0; y < height; ++y)
+            col.push_back(wf::Grey(*form, x, y));
         axis.push_back(col);
     }
 
@@ -145,7 +149,8 @@ TEST_F(WaterfallStream, ScrollsLeftOnceFullKeepingAxisAndMarks) {
     EXPECT_FALSE(wf::AnyDark(*form, column, 0, 300, rows + 6));
     for (int x = 0; x < left; ++x) {
         std::vector<int> col;
-        for (int y = 0; y < height; ++y) col.push_back(wf::Grey(*form, x, y));
+        for (int y = 0; y < height; ++y)
+            col.push_back(wf::Grey(*form, x, y));
         EXPECT_EQ(col, axis[x]) << "axis column " << x;
     }
 }
@@ -156,7 +161,7 @@ TEST_F(WaterfallStream, ColumnsPerSweepFollowThePeriod) {
         int period;
         std::vector<int> columnsPerSweep;
     } cases[] = {
-        {300, {1, 1, 1, 1, 1, 1}}, {600, {2, 2, 2, 2, 2, 2}},   {450, {2, 1, 2, 1, 2, 1}},
+        {300, {1, 1, 1, 1, 1, 1}}, {600, {2, 2, 2, 2, 2, 2}},  {450, {2, 1, 2, 1, 2, 1}},
         {200, {1, 1, 0, 1, 1, 0}}, {1800, {6, 6, 6, 6, 6, 6}}, {301, {2, 1, 1, 1, 1, 1}},
     };
     for (const auto& c : cases) {
@@ -239,8 +244,7 @@ TEST_F(WaterfallStream, LongPeriodsAndJumpingStreamsStayInBounds) {
         // room for an hour label under it was made by a scroll.
         const int column = WFFormProbe::Column(*form);
         EXPECT_GE(column, 300 - wf::TextWidth("21") / 2 - 1);
-        EXPECT_EQ(wf::ColumnGreys(*form, column - 1),
-                  ExpectedColumn(0, WFFormProbe::Rows(*form)));
+        EXPECT_EQ(wf::ColumnGreys(*form, column - 1), ExpectedColumn(0, WFFormProbe::Rows(*form)));
         EXPECT_EQ(form->Waterfall->Picture()->Width(), 300);
     }
     {
@@ -249,9 +253,12 @@ TEST_F(WaterfallStream, LongPeriodsAndJumpingStreamsStayInBounds) {
         const int left = WFFormProbe::PlotLeft(*form);
         std::vector<ChirpPoint> block;
         // A sweep begins just before midnight, runs on through a jump back of an hour...
-        for (double t = wf::kDayMs - 10; t < wf::kDayMs; t += 0.25) block.push_back({1e-3f, t});
-        for (double t = 0; t < 20; t += 0.25) block.push_back({1e-3f, t});
-        for (double t = 3600000; t < 3600020; t += 0.25) block.push_back({1e-3f, t});
+        for (double t = wf::kDayMs - 10; t < wf::kDayMs; t += 0.25)
+            block.push_back({1e-3f, t});
+        for (double t = 0; t < 20; t += 0.25)
+            block.push_back({1e-3f, t});
+        for (double t = 3600000; t < 3600020; t += 0.25)
+            block.push_back({1e-3f, t});
         form->AddSamples(block.data(), static_cast<int>(block.size()));
         ASSERT_EQ(WFFormProbe::SamplePos(*form), 190); // begun 7.5 ms before midnight
         form->AddSamples(block.data(), 0);

@@ -22,8 +22,7 @@ protected:
     }
 
     // A window set up on its own, as the control dialog would set it up; set-up must succeed.
-    static std::unique_ptr<TWFForm> Make(double chirptimeMs, int periodS, int rangeMs,
-                                         bool fine) {
+    static std::unique_ptr<TWFForm> Make(double chirptimeMs, int periodS, int rangeMs, bool fine) {
         auto form = std::make_unique<TWFForm>(nullptr);
         EXPECT_TRUE(form->SetUp(chirptimeMs, periodS, rangeMs, fine));
         return form;

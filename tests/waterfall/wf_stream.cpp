@@ -10,7 +10,9 @@ namespace {
 constexpr double kSlotMs = 0.25;
 constexpr std::int64_t kSlotsPerDay = 345600000; // 86,400,000 ms / 0.25
 
-std::int64_t SlotOf(double ms) { return static_cast<std::int64_t>(std::llround(ms / kSlotMs)); }
+std::int64_t SlotOf(double ms) {
+    return static_cast<std::int64_t>(std::llround(ms / kSlotMs));
+}
 
 // Records of slots [from, to) with the given power, in blocks of 512.
 template <typename Power>
@@ -66,7 +68,8 @@ float Stream::PowerAt(std::int64_t slot) const {
 }
 
 void Stream::Run(double fromMs, double toMs, const Sink& sink) const {
-    Emit(SlotOf(fromMs), SlotOf(toMs), [this](std::int64_t s) { return PowerAt(s); }, sink);
+    Emit(
+        SlotOf(fromMs), SlotOf(toMs), [this](std::int64_t s) { return PowerAt(s); }, sink);
 }
 
 void Stream::RunSweeps(double fromMs, double toMs, double beforeMs, double afterMs,
@@ -79,7 +82,8 @@ void Stream::RunSweeps(double fromMs, double toMs, double beforeMs, double after
         const double b = std::min(toMs, start + afterMs);
         if (a >= toMs) break;
         if (a < b)
-            Emit(SlotOf(a), SlotOf(b), [this](std::int64_t s) { return PowerAt(s); }, sink);
+            Emit(
+                SlotOf(a), SlotOf(b), [this](std::int64_t s) { return PowerAt(s); }, sink);
     }
 }
 
@@ -99,7 +103,8 @@ int Grey(TWFForm& form, int x, int y) {
 
 std::vector<int> ColumnGreys(TWFForm& form, int x) {
     std::vector<int> out;
-    for (int y = 0; y < WFFormProbe::Rows(form); ++y) out.push_back(Grey(form, x, y));
+    for (int y = 0; y < WFFormProbe::Rows(form); ++y)
+        out.push_back(Grey(form, x, y));
     return out;
 }
 

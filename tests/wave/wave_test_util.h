@@ -21,7 +21,9 @@ inline HWND TestWindow() {
     return reinterpret_cast<HWND>(static_cast<std::intptr_t>(0x3c0));
 }
 
-inline WAVEFORMATEX CaptureFormat() { return StereoCaptureFormat(); }
+inline WAVEFORMATEX CaptureFormat() {
+    return StereoCaptureFormat();
+}
 
 // Frame n carries n: the low 16 bits on the left, the high 16 bits on the right.
 inline void NumberedFrames(std::uint64_t first, std::int16_t* out, std::size_t frames,

@@ -10,7 +10,9 @@
 
 namespace vcl::testing {
 
-void EnsureApplication() { Application->Initialize(); }
+void EnsureApplication() {
+    Application->Initialize();
+}
 
 bool RenderFormToFile(TForm* form, const AnsiString& path) {
     if (!form) return false;

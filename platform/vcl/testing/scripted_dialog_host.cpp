@@ -3,9 +3,13 @@
 
 namespace vcl::testing {
 
-ScriptedDialogHost::ScriptedDialogHost() { previous_ = SetDialogHost(this); }
+ScriptedDialogHost::ScriptedDialogHost() {
+    previous_ = SetDialogHost(this);
+}
 
-ScriptedDialogHost::~ScriptedDialogHost() { SetDialogHost(previous_); }
+ScriptedDialogHost::~ScriptedDialogHost() {
+    SetDialogHost(previous_);
+}
 
 std::vector<AnsiString> ScriptedDialogHost::Messages() const {
     std::vector<AnsiString> out;
