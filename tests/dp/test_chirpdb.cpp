@@ -1,12 +1,12 @@
 #include "ChirpDPU.h"
 #include "dp_access.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -52,16 +52,11 @@ class InFolder : public ::testing::Test {
 protected:
     void SetUp() override {
         old_ = fs::current_path();
-        char tmpl[] = "/tmp/dp-sounders-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
         fs::current_path(dir_);
     }
-    void TearDown() override {
-        fs::current_path(old_);
-        fs::remove_all(dir_);
-    }
-    fs::path old_, dir_;
+    void TearDown() override { fs::current_path(old_); }
+    support::TempDir temp_{"dp-sounders-"};
+    fs::path old_, dir_ = temp_.Path();
 };
 
 using SounderFile = InFolder;
@@ -99,7 +94,7 @@ TEST_F(SounderFile, MissingOrUnreadableLeavesItEmpty) {
 
 TEST_F(SounderFile, EmptyOrCommentsOnly) {
     for (const char* text : {"", ";only\n;comments\r\n;here", "\n\n\r\n"}) {
-        std::ofstream(dir_ / "Sounders.txt", std::ios::binary | std::ios::trunc) << text;
+        support::Spit(dir_ / "Sounders.txt", text);
         ChirpDB db;
         db.Load();
         EXPECT_TRUE(ChirpDBTestAccess::Entries(db).empty()) << text;

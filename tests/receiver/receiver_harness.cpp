@@ -5,52 +5,16 @@
 #include "messages.h"
 #include "posting.h"
 #include "registry.h"
+#include "support/wait.h"
 
 #include <cmath>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace rx {
 
-std::string Slurp(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-void Spit(const fs::path& p, const std::string& text) {
-    if (p.has_parent_path()) fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
-
-Unprivileged::Unprivileged() {
-    if (geteuid() != 0) {
-        active_ = true;
-        return;
-    }
-    if (setegid(65534) != 0) return;
-    if (seteuid(65534) != 0) {
-        setegid(0);
-        return;
-    }
-    switched_ = active_ = true;
-}
-
-Unprivileged::~Unprivileged() {
-    if (!switched_) return;
-    if (seteuid(0) != 0 || setegid(0) != 0) std::abort(); // the tests after would be wrong
-}
-
 void ReceiverTest::SetUp() {
     vcl::testing::EnsureApplication();
-    std::string tmpl = tempPrefix + "XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
-    chmod(dir.c_str(), 0755);
+    temp_.emplace(tempPrefix);
+    dir = temp_->Path();
     userHive = dir / "user" / "user.reg";
     machineHive = dir / "machine" / "machine.reg";
     fs::create_directories(userHive.parent_path());
@@ -79,9 +43,7 @@ void ReceiverTest::TearDown() {
     SetRegistryHivePath(HKEY_CURRENT_USER, "");
     SetRegistryHivePath(HKEY_LOCAL_MACHINE, "");
     fs::current_path(oldCwd_);
-    for (const auto& e : fs::recursive_directory_iterator(dir))
-        if (e.is_directory()) chmod(e.path().c_str(), 0755);
-    fs::remove_all(dir);
+    temp_.reset();
 }
 
 void ReceiverTest::CreateForms() {
@@ -140,8 +102,7 @@ void SteppedCaptureTest::Advance(double buffers) {
     constexpr double kUsPerBuffer = 1024 * 1e6 / 11025;
     const std::uint64_t want = source->Position() + static_cast<std::uint64_t>(buffers * 1024);
     nowUs += static_cast<std::uint64_t>(std::ceil(buffers * kUsPerBuffer));
-    for (int i = 0; i < 10000 && source->Position() < want; ++i)
-        usleep(1000);
+    support::WaitUntil([&] { return source->Position() >= want; }, std::chrono::seconds(10));
     ASSERT_GE(source->Position(), want);
 }
 

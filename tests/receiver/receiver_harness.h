@@ -5,6 +5,9 @@
 
 #include "ChirpsU.h"
 #include "receiver_forms.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
+#include "support/unprivileged.h"
 #include "systime.h"
 #include "testing/form_render.h"
 #include "testing/scripted_dialog_host.h"
@@ -16,6 +19,7 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -29,8 +33,9 @@ namespace rx {
 
 namespace fs = std::filesystem;
 
-std::string Slurp(const fs::path& p);
-void Spit(const fs::path& p, const std::string& text);
+using support::Slurp;
+using support::Spit;
+using support::Unprivileged;
 
 class ReceiverTest : public ::testing::Test {
 protected:
@@ -66,9 +71,10 @@ protected:
     // What SetUp starts from; a derived fixture may change them before it calls SetUp.
     fs::path soundersFile;                            // empty: the receiver fixture's file
     SYSTEMTIME startTime{2024, 3, 0, 17, 9, 5, 7, 0}; // what the substituted clock says
-    std::string tempPrefix = "/tmp/ionarvo-rx-";      // of the temporary folder
+    std::string tempPrefix = "ionarvo-rx-";           // of the temporary folder, in /tmp
 
 private:
+    std::optional<support::TempDir> temp_;
     fs::path oldCwd_;
 };
 
@@ -89,23 +95,6 @@ protected:
     void Drain();
 
     std::atomic<std::uint64_t> nowUs{0}; // the sound card's clock
-};
-
-// For its lifetime the process acts as an ordinary user, to whom files and folders with their
-// write permission removed are closed: a root process takes the identity "nobody" (effective ids
-// only, given back at the end); any other process is such a user already. Active() is false
-// when a root process could not change identity.
-class Unprivileged {
-public:
-    Unprivileged();
-    ~Unprivileged();
-    Unprivileged(const Unprivileged&) = delete;
-    Unprivileged& operator=(const Unprivileged&) = delete;
-    bool Active() const { return active_; }
-
-private:
-    bool switched_ = false;
-    bool active_ = false;
 };
 
 } // namespace rx

@@ -4,9 +4,9 @@
 #include "ChDetU.h"
 #include "ChSlowU.h"
 #include "receiver_harness.h"
+#include "support/wait.h"
 
 #include <cmath>
-#include <unistd.h>
 
 namespace rx {
 namespace {
@@ -133,17 +133,13 @@ TEST_F(LostDevice, ADeviceThatDisappearsIsReportedAndTheProgramRunsOn) {
     ChirpForm->Show();
     // Two buffers fill and come back; the card goes before the window has handled them.
     nowUs = static_cast<std::uint64_t>(std::ceil(2 * kUsPerBuffer));
-    for (int i = 0; i < 2000 && source->Position() < 2048; ++i)
-        usleep(1000);
+    support::WaitUntil([&] { return source->Position() >= 2048; }, std::chrono::seconds(2));
     ASSERT_GE(source->Position(), 2048u);
     source->Vanish("the sound card was unplugged");
     // The device has noticed once it refuses calls.
-    bool gone = false;
-    for (int i = 0; i < 2000 && !gone; ++i) {
-        gone = waveInStart(ChirpForm->hWaveIn) != MMSYSERR_NOERROR;
-        if (!gone) usleep(1000);
-    }
-    ASSERT_TRUE(gone);
+    ASSERT_TRUE(
+        support::WaitUntil([&] { return waveInStart(ChirpForm->hWaveIn) != MMSYSERR_NOERROR; },
+                           std::chrono::seconds(2)));
     ASSERT_TRUE(Pump([&] { return !dialogs->Messages().empty(); }));
     const AnsiString first = dialogs->Messages()[0];
     EXPECT_EQ(first.rfind("waveInAddBuffer: ", 0), 0u) << first;

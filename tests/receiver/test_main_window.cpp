@@ -342,9 +342,8 @@ TEST_F(DisplayUpdate, ClosingStopsSoundAndPortAndWritesTheSettings) {
 // closes.
 TEST(WinMainRun, CreatesTheNineFormsRunsAndReturnsWhenTheMainWindowCloses) {
     vcl::testing::EnsureApplication();
-    char tmpl[] = "/tmp/ionarvo-winmain-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const fs::path dir = tmpl;
+    const support::TempDir temp("ionarvo-winmain-");
+    const fs::path dir = temp.Path();
     SetRegistryHivePath(HKEY_CURRENT_USER, (dir / "user.reg").string());
     SetRegistryHivePath(HKEY_LOCAL_MACHINE, (dir / "machine.reg").string());
     vcl::testing::ScriptedDialogHost dialogs;
@@ -382,7 +381,7 @@ TEST(WinMainRun, CreatesTheNineFormsRunsAndReturnsWhenTheMainWindowCloses) {
     EXPECT_TRUE(shownAtClose);
     EXPECT_FALSE(ChirpForm->AudioOpen);
     // The settings were written at close.
-    EXPECT_NE(rx::Slurp(dir / "user.reg").find("\"Time Ref\"=dword:00000002"), std::string::npos);
+    EXPECT_NE(Slurp(dir / "user.reg").find("\"Time Ref\"=dword:00000002"), std::string::npos);
     // The windows go with the application, as the program's entry does after WinMain.
     Application->DestroyComponents();
     ChirpForm = nullptr;
@@ -397,7 +396,6 @@ TEST(WinMainRun, CreatesTheNineFormsRunsAndReturnsWhenTheMainWindowCloses) {
     SetWaveSource(nullptr);
     SetRegistryHivePath(HKEY_CURRENT_USER, "");
     SetRegistryHivePath(HKEY_LOCAL_MACHINE, "");
-    fs::remove_all(dir);
 }
 
 } // namespace

@@ -3,27 +3,14 @@
 #include "ChirpSPU.h"
 #include "testing/form_render.h"
 
-#include <fstream>
-#include <sstream>
-
-#include <stdlib.h>
-
 namespace stats {
-
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 void StatsTest::SetUp() {
     vcl::testing::EnsureApplication();
     oldSeparator = DecimalSeparator;
     DecimalSeparator = '.';
-    char tmpl[] = "/tmp/ionarvo-stats-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    temp.emplace("ionarvo-stats-");
+    dir = temp->Path();
     dialogs = std::make_unique<vcl::testing::ScriptedDialogHost>();
     SetComputerClock(2024, 3, 9, 6, 5, 4);
     SetSystemTimeSource([this](SYSTEMTIME* st) { *st = computerClock; });
@@ -47,8 +34,7 @@ void StatsTest::TearDown() {
     TheChirpData = ChirpData{};
     TheChirpSP = ChirpSP{};
     DecimalSeparator = oldSeparator;
-    std::error_code ec;
-    fs::remove_all(dir, ec);
+    temp.reset();
 }
 
 void StatsTest::SetComputerClock(int year, int month, int day, int hour, int minute, int second) {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "ChStatsU.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
 #include "systime.h"
 #include "testing/scripted_dialog_host.h"
 
@@ -11,6 +13,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +21,8 @@ namespace stats {
 
 namespace fs = std::filesystem;
 
-std::string Slurp(const fs::path& p);
+using support::Slurp;
+using support::Spit;
 
 class StatsTest : public ::testing::Test {
 protected:
@@ -41,6 +45,7 @@ protected:
     // Marks every cell of the data rows, so a test sees which ones a call rewrites.
     void MarkCells();
 
+    std::optional<support::TempDir> temp;
     fs::path dir;
     TStatsForm* form = nullptr;
     std::unique_ptr<vcl::testing::ScriptedDialogHost> dialogs;

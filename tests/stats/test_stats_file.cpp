@@ -2,11 +2,9 @@
 // files that cannot be written.
 #include "ChirpSPU.h"
 #include "stats_fixture.h"
+#include "support/unprivileged.h"
 
-#include <fstream>
 #include <locale>
-
-#include <unistd.h>
 
 namespace stats {
 namespace {
@@ -145,15 +143,17 @@ TEST_F(StatsTest, UnwritableFileIsSilentlySkipped) {
     EXPECT_TRUE(fs::is_empty(dir / "folder"));
     EXPECT_FALSE(fs::exists(dir / "missing"));
 
-    // A read-only file stays as it was (the superuser may write it regardless).
+    // A read-only file stays as it was (checked as an ordinary user: the superuser may write it
+    // regardless).
     const fs::path locked = dir / "locked.txt";
-    std::ofstream(locked) << "keep";
+    Spit(locked, "keep");
     fs::permissions(locked, fs::perms::owner_read | fs::perms::group_read);
-    if (geteuid() != 0) {
-        form->SaveTable(locked.string());
-        EXPECT_EQ(Slurp(locked), "keep");
-        EXPECT_TRUE(dialogs->History().empty());
+    {
+        const support::Unprivileged user;
+        if (user.Active()) form->SaveTable(locked.string());
     }
+    EXPECT_EQ(Slurp(locked), "keep");
+    EXPECT_TRUE(dialogs->History().empty());
 
     std::vector<std::vector<std::string>> after;
     for (int r = 0; r < form->StatsGrid->RowCount(); ++r)

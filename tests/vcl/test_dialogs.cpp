@@ -2,13 +2,14 @@
 #include "form_render.h"
 #include "qtdialoghost.h"
 #include "scripted_dialog_host.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
 #include "vcl.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 namespace {
 
@@ -16,16 +17,11 @@ using vcl::testing::ScriptedDialogHost;
 
 class VclDialogs : public ::testing::Test {
 protected:
-    void SetUp() override {
-        vcl::testing::EnsureApplication();
-        // One folder per test: CTest runs them side by side.
-        dir = std::filesystem::path(IONARVO_BUILD_DIR) / "vcl_dialogs" /
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-    }
+    void SetUp() override { vcl::testing::EnsureApplication(); }
     AnsiString In(const char* name) const { return AnsiString((dir / name).string()); }
-    std::filesystem::path dir;
+    // One folder per test: CTest runs them side by side.
+    const support::TempDir temp{"vcl-dialogs-"};
+    const std::filesystem::path dir = temp.Path();
 };
 
 TEST_F(VclDialogs, MessageDlgGivesThePreparedAnswers) {
@@ -62,7 +58,7 @@ TEST_F(VclDialogs, SaveDialogAddsTheExtensionAndAsksBeforeOverwriting) {
     EXPECT_EQ(dialogs.History()[0].save.Filter, "Text files (*.txt)|*.txt");
 
     // An existing file: No asks again, Yes takes it.
-    std::ofstream(In("log.txt").c_str()) << "old";
+    support::Spit(dir / "log.txt", "old");
     dialogs.Clear();
     dialogs.AnswerSave(In("log.txt"));
     dialogs.AnswerMessage(mrNo);
@@ -103,7 +99,7 @@ TEST_F(VclDialogs, HelpOpensThePageBesideTheHelpFileOrSaysItIsMissing) {
     ASSERT_EQ(dialogs.Messages().size(), 1u);
     EXPECT_NE(dialogs.LastMessage().find("Lgmhelp.html"), std::string::npos);
 
-    std::ofstream(In("Lgmhelp.html").c_str()) << "<html></html>";
+    support::Spit(dir / "Lgmhelp.html", "<html></html>");
     dialogs.Clear();
     EXPECT_TRUE(Application->HelpCommand(HELP_FINDER, 0));
     ASSERT_EQ(dialogs.History().size(), 1u);

@@ -1,14 +1,13 @@
 // Canvases and bitmaps: lines without their end point, pixels, rectangles, overlapping copies,
 // and a drawn bitmap saved as a 24-bit BMP read back with the same pixels.
 #include "form_render.h"
+#include "support/files.h"
 #include "vcl.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace {
@@ -108,9 +107,8 @@ TEST_F(VclGraphics, SavedBitmapIsAStandard24BitBmpWithTheSamePixels) {
     const AnsiString path = AnsiString(IONARVO_BUILD_DIR) + "/vcl_bitmap_test.bmp";
     bmp.SaveToFile(path);
 
-    std::ifstream in(path.c_str(), std::ios::binary);
-    const std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)),
-                                       std::istreambuf_iterator<char>());
+    const std::string bytes = support::Slurp(path.c_str());
+    const std::vector<unsigned char> b(bytes.begin(), bytes.end());
     ASSERT_EQ(b.size(), 54u + 24u * 3u);
     EXPECT_EQ(b[0], 'B');
     EXPECT_EQ(b[1], 'M');

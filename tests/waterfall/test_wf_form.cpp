@@ -1,17 +1,16 @@
 // The waterfall window on its own: set-up and the delay axis, the grey scale, where a sweep
 // begins, the mouse readout and saving the picture.
+#include "support/files.h"
+#include "support/temp_dir.h"
 #include "wf_fixture.h"
 #include "wf_stream.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -245,8 +244,8 @@ TEST_F(WaterfallForm, SetUpThatCannotMakeItsBitmapReportsAndFails) {
 // --- saving the picture -------------------------------------------------------------------
 
 std::vector<unsigned char> ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string bytes = support::Slurp(p);
+    return {bytes.begin(), bytes.end()};
 }
 
 std::uint32_t U32(const std::vector<unsigned char>& b, size_t at) {
@@ -258,16 +257,8 @@ std::uint16_t U16(const std::vector<unsigned char>& b, size_t at) {
 
 class WaterfallSave : public WaterfallForm {
 protected:
-    void SetUp() override {
-        WaterfallForm::SetUp();
-        dir = fs::temp_directory_path() /
-              ("wf-save-" + std::to_string(::getpid()) + "-" +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    fs::path dir;
+    const support::TempDir temp{"wf-save-"};
+    const fs::path dir = temp.Path();
 };
 
 TEST_F(WaterfallSave, SavedPictureIsA24BitBitmapOfThePicture) {

@@ -4,6 +4,7 @@
 #include "messages.h"
 #include "posting.h"
 #include "registry.h"
+#include "support/wait.h"
 
 #include <QTimer>
 
@@ -62,7 +63,7 @@ long ResidentKb() {
 void WholeProgram::SetUp() {
     soundersFile = fs::path(WHOLE_DATA) / "Sounders.txt";
     startTime = SYSTEMTIME{2024, 3, 0, 17, 21, 40, 2, 0};
-    tempPrefix = "/tmp/ionarvo-whole-";
+    tempPrefix = "ionarvo-whole-";
     rx::ReceiverTest::SetUp();
     if (HasFatalFailure()) return;
     pty = std::make_unique<PtyPort>();
@@ -172,8 +173,7 @@ void WholeProgram::LeadBuffers(int buffers) {
     // Let the device take everything that came due before the script goes on.
     if (source) {
         const std::uint64_t due = framesHandled + framesDropped + 1024ull * lead;
-        for (int i = 0; i < 2000 && source->Position() < due; ++i)
-            usleep(1000);
+        support::WaitUntil([&] { return source->Position() >= due; }, std::chrono::seconds(2));
     }
 }
 
@@ -204,10 +204,13 @@ bool WholeProgram::Play(double seconds, const std::function<bool()>& done) {
             const int before = pty->Queued();
             if (write(pty->Master(), line.data(), line.size()) < 0 && errno != EAGAIN) nmea = false;
             if (before >= 0) {
-                for (int i = 0; i < 1000 && pty->Queued() >= 0 &&
-                                pty->Queued() < before + static_cast<int>(line.size());
-                     ++i)
-                    usleep(100);
+                const int want = before + static_cast<int>(line.size());
+                support::WaitUntil(
+                    [&] {
+                        const int queued = pty->Queued();
+                        return queued < 0 || queued >= want;
+                    },
+                    std::chrono::milliseconds(100), std::chrono::microseconds(100));
             }
             ++nextSentence_;
         }
