@@ -1,5 +1,6 @@
 // The clock (advance, second carry, time of day) and the waterfall resampler.
 #include "sp_probe.h"
+#include "support/detections.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +12,7 @@ namespace {
 class Clock : public ::testing::Test {
 protected:
     void SetUp() override { sp->Init(&queue); }
-    void TearDown() override {
-        while (!queue.empty()) {
-            delete queue.front();
-            queue.pop();
-        }
-    }
+    void TearDown() override { support::DrainDetections(queue); }
     // n silent frames; returns the waterfall records they wrote.
     std::vector<ChirpPoint> Run(int n, short left = 0) {
         std::vector<short> frames(2 * n, 0);

@@ -3,6 +3,7 @@
 // run the detector on it.
 #include "ChirpGPSU.h"
 #include "sp_probe.h"
+#include "support/detections.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +17,7 @@ class Detector : public ::testing::Test {
 protected:
     void SetUp() override { sp->Init(&queue); }
     void TearDown() override { Drain(); }
-    void Drain() {
-        while (!queue.empty()) {
-            delete queue.front();
-            queue.pop();
-        }
-    }
+    void Drain() { support::DrainDetections(queue); }
     void Reset() {
         Drain();
         sp = FreshChirpSP();
@@ -208,10 +204,7 @@ TEST(ChirpSPProcess, ABufferGivesHalfItsFramesAsFilterOutputs) {
     EXPECT_EQ(ChirpSPProbe::HistPos(*sp), 512 % 176);
     EXPECT_FALSE(ChirpSPProbe::Toggle(*sp));
     EXPECT_GT(sp->GetLevel(), 0.0f);
-    while (!q.empty()) {
-        delete q.front();
-        q.pop();
-    }
+    support::DrainDetections(q);
 
     // A zero-length buffer changes nothing and writes nothing.
     const double phase = ChirpSPProbe::Phase(*sp);

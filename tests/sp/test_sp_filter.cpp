@@ -1,5 +1,6 @@
 // The batched matched filter against the plain ordered single-precision sum, bit for bit.
 #include "sp_probe.h"
+#include "support/detections.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +11,6 @@
 #include <vector>
 
 namespace {
-
-void Drain(ChirpDetectQueue& q) {
-    while (!q.empty()) {
-        delete q.front();
-        q.pop();
-    }
-}
 
 // Every kernel the CPU has (portable, AVX2, AVX-512).
 class ChirpSPFilter : public ::testing::TestWithParam<int> {
@@ -67,7 +61,7 @@ TEST_P(ChirpSPFilter, EveryOutputEqualsThePlainSumBitForBit) {
         std::vector<ChirpPoint> out(n / 2 + 1);
         int count = static_cast<int>(out.size());
         sp->Process(frames.data(), n, out.data(), count);
-        Drain(q);
+        support::DrainDetections(q);
 
         const ChirpPoint* hist = ChirpSPProbe::Hist(*sp);
         const int histPos = ChirpSPProbe::HistPos(*sp);

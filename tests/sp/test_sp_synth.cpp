@@ -1,6 +1,7 @@
 // The signal processor on synthesized receiver audio: chirp timing and the timing lock.
 #include "ChirpGPSU.h"
 #include "sp_probe.h"
+#include "support/detections.h"
 #include "synth.h"
 
 #include <gtest/gtest.h>
@@ -27,11 +28,9 @@ std::vector<Detection> Feed(ChirpSP& sp, synth::Generator& gen, ChirpDetectQueue
         gen.Next(frames.data(), 1024);
         int count = 512;
         sp.Process(frames.data(), 1024, out, count);
-        while (!queue.empty()) {
-            found.push_back({queue.front()->Time, queue.front()->Peak});
-            delete queue.front();
-            queue.pop();
-        }
+        support::DrainDetections(queue, [&](const ChirpDetect& d) {
+            found.push_back({d.Time, d.Peak});
+        });
     }
     return found;
 }
@@ -39,12 +38,7 @@ std::vector<Detection> Feed(ChirpSP& sp, synth::Generator& gen, ChirpDetectQueue
 class Sweeps : public ::testing::Test {
 protected:
     void SetUp() override { sp->Init(&queue); }
-    void TearDown() override {
-        while (!queue.empty()) {
-            delete queue.front();
-            queue.pop();
-        }
-    }
+    void TearDown() override { support::DrainDetections(queue); }
     // A scene whose frame i is sampled at the true time the processor's free-running clock
     // gives it: (i + 1) / 11025 s after 00:00.
     static synth::Scene Base() {
@@ -146,10 +140,7 @@ protected:
     void TearDown() override {
         TheChirpGPS.ParseRMC(
             "GPRMC,000000,V,3747.0873,S,17518.8938,E,0.69,181.39,311214,,,A*7D\r\n");
-        while (!queue.empty()) {
-            delete queue.front();
-            queue.pop();
-        }
+        support::DrainDetections(queue);
     }
     std::unique_ptr<ChirpSP> sp = FreshChirpSP();
     ChirpDetectQueue queue;

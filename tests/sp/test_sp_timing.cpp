@@ -1,6 +1,7 @@
 // Timing step: edge detectors, hold-off, the loop correction and the lock.
 #include "ChirpGPSU.h"
 #include "sp_probe.h"
+#include "support/detections.h"
 
 #include <gtest/gtest.h>
 
@@ -23,10 +24,7 @@ protected:
     }
     void TearDown() override {
         SetGpsValid(false);
-        while (!queue.empty()) {
-            delete queue.front();
-            queue.pop();
-        }
+        support::DrainDetections(queue);
     }
     static void SetGpsValid(bool valid) {
         TheChirpGPS.ParseRMC(valid ? kValidRmc : kInvalidRmc);
