@@ -7,6 +7,18 @@
 
 namespace rx {
 
+synth::Scene GpsRunScene() {
+    synth::Scene s;
+    s.SampleRateHz = 11025;
+    s.StartS = kGpsRunStartS;
+    s.DialKHz = 10000;
+    s.NoiseRms = 0.01;
+    s.Timing.Kind = synth::TimingKind::Pps;
+    s.Timing.Amplitude = 0.5;
+    s.Timing.PulseMs = 100;
+    return s;
+}
+
 void GpsRunTest::StartRun(const synth::Scene& scene) {
     // Watched before the GPS receiver takes the port, to see what waits in its input.
     ASSERT_TRUE(gps_.Watch());

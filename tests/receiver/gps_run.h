@@ -12,6 +12,12 @@
 
 namespace rx {
 
+constexpr double kGpsRunStartS = 12 * 3600 + 105.5; // 12:01:45.5, true time of the first frame
+
+// What every run hears besides its sounders: from kGpsRunStartS on at 11025 Hz, the dial at
+// 10000 kHz, light noise, and the GPS pulse each second on the right channel.
+synth::Scene GpsRunScene();
+
 class GpsRunTest : public ReceiverTest {
 protected:
     // After ReceiverTest::SetUp (and any settings of the test's own): stores timing from the GPS

@@ -17,23 +17,15 @@
 namespace rx {
 namespace {
 
-constexpr double kStartS = 12 * 3600 + 105.5; // 12:01:45.5, true time of the first frame
-constexpr double kChirpTimeS = 45.5;          // "Test Sounder Alpha" in the sounder file
+constexpr double kChirpTimeS = 45.5; // "Test Sounder Alpha" in the sounder file
 
 synth::Scene RunScene() {
-    synth::Scene s;
-    s.SampleRateHz = 11025;
-    s.StartS = kStartS;
-    s.DialKHz = 10000;
+    synth::Scene s = GpsRunScene();
     synth::Sounder alpha;
     alpha.PeriodS = 300;
     alpha.ChirpTimeMs = kChirpTimeS * 1000;
     alpha.Amplitude = 0.3;
     s.Sounders.push_back(alpha);
-    s.NoiseRms = 0.01;
-    s.Timing.Kind = synth::TimingKind::Pps;
-    s.Timing.Amplitude = 0.5;
-    s.Timing.PulseMs = 100;
     return s;
 }
 
@@ -44,7 +36,9 @@ protected:
         StartRun(RunScene());
     }
     // Hands buffers to the main window until done() or the audio reaches maxS seconds.
-    void Run(double maxS, const std::function<bool()>& done) { RunUntil(kStartS + maxS, done); }
+    void Run(double maxS, const std::function<bool()>& done) {
+        RunUntil(kGpsRunStartS + maxS, done);
+    }
 };
 
 TEST_F(SynthRun, TheClockLocksAndAKnownSounderIsNamed) {

@@ -18,19 +18,15 @@
 namespace rx {
 namespace {
 
-constexpr double kStartS = 12 * 3600 + 105.5; // 12:01:45.5, true time of the first frame
-constexpr double kAlphaS = 45.5;              // chirptime of the 300-s sounder, s
-constexpr double kBravoS = 123.25;            // chirptime of the 600-s sounder, s
+constexpr double kAlphaS = 45.5;   // chirptime of the 300-s sounder, s
+constexpr double kBravoS = 123.25; // chirptime of the 600-s sounder, s
 // The 300-s sounder's sweeps heard: the one of 12:00:45.5, then from 12:10:45.5 on, so its first
 // row is one of 600 s, folded into a 300-s row at the sweep of 12:15:45.5.
 constexpr double kAlphaFirstSweepS = 12 * 3600 + 45.5;
 constexpr double kAlphaResumesS = 12 * 3600 + 10 * 60 + 45.5;
 
 synth::Scene RunScene() {
-    synth::Scene s;
-    s.SampleRateHz = 11025;
-    s.StartS = kStartS;
-    s.DialKHz = 10000;
+    synth::Scene s = GpsRunScene();
     synth::Sounder alpha;
     alpha.PeriodS = 300;
     alpha.ChirpTimeMs = kAlphaS * 1000;
@@ -43,10 +39,6 @@ synth::Scene RunScene() {
     bravo.PeriodS = 600;
     bravo.ChirpTimeMs = kBravoS * 1000;
     s.Sounders = {alpha, alphaAgain, bravo};
-    s.NoiseRms = 0.01;
-    s.Timing.Kind = synth::TimingKind::Pps;
-    s.Timing.Amplitude = 0.5;
-    s.Timing.PulseMs = 100;
     return s;
 }
 

@@ -2,12 +2,12 @@
 // with a null sink as the default, ten synthesized minutes played into it with paplay, and the
 // program's ALSA wave input capturing the sink's monitor from ALSA's default device.
 #include "ChDetU.h"
+#include "support/wav.h"
 #include "whole_harness.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <unistd.h>
 
@@ -23,32 +23,6 @@ synth::Scene PulseScene() {
     s.NoiseRms = 0.02;
     s.Sounders = {{20, 3250, 0.2, {{3.0, 1}}}, {33, 11800, 0.15, {{4.5, 1}, {7.5, 0.3}}}};
     return s;
-}
-
-void WriteWav(const fs::path& p, const synth::Scene& s, double seconds) {
-    const std::uint32_t frames = static_cast<std::uint32_t>(seconds * 11025);
-    std::ofstream f(p, std::ios::binary);
-    auto u32 = [&](std::uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](std::uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
-    f.write("RIFF", 4);
-    u32(36 + frames * 4);
-    f.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(2);
-    u32(11025);
-    u32(44100);
-    u16(4);
-    u16(16);
-    f.write("data", 4);
-    u32(frames * 4);
-    synth::Generator gen(s);
-    std::vector<std::int16_t> block(2 * 11025);
-    for (std::uint32_t done = 0; done < frames; done += 11025) {
-        const int n = static_cast<int>(std::min<std::uint32_t>(11025, frames - done));
-        gen.Next(block.data(), n);
-        f.write(reinterpret_cast<const char*>(block.data()), n * 4);
-    }
 }
 
 class WholePulse : public WholeProgram {
@@ -80,7 +54,11 @@ TEST_F(WholePulse, TenMinutesThroughTheSoundServer) {
 
     const synth::Scene s = PulseScene();
     const fs::path wav = dir / "ten_minutes.wav";
-    WriteWav(wav, s, kPlayS);
+    synth::Generator played(s);
+    support::WriteWav(wav, 11025, 2, static_cast<std::uint32_t>(kPlayS * 11025),
+                      [&](std::uint64_t, std::int16_t* out, std::uint32_t frames) {
+                          played.Next(out, static_cast<int>(frames));
+                      });
     scene = s;
     generator = std::make_unique<synth::Generator>(s); // the harness's audio clock
     nmea = false;
