@@ -8,6 +8,7 @@
 #include "ChSlowU.h"
 #include "ChStatsU.h"
 #include "ChWFDlgU.h"
+#include "ChirpDPU.h"
 #include "ChirpGPSU.h"
 #include "ChirpSPU.h"
 #include "ChirpWFU.h"
@@ -72,6 +73,7 @@ TEST_F(ReceiverTexts, EveryWindowAndDialogShowsItsTextsWhole) {
     ExpectTextsFit(PeriodDlg, "sounder periods");
 
     TheChirpSP.SetReceiverDelay(-12.375);
+    TheChirpData.SetStationID("G4XYZ Hilltop Rx 01"); // of the 19 characters the box takes
     ParamForm->FormShow(nullptr);
     ExpectTextsFit(ParamForm, "parameters");
 
