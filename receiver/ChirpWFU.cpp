@@ -1,8 +1,10 @@
 #include "ChirpWFU.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -116,7 +118,26 @@ bool TWFForm::SetUp(double chirptimeMs, int periodS, int rangeMs, bool fine) {
     TCanvas* canvas = Waterfall->Picture()->Bitmap()->Canvas();
     canvas->Font()->SetColor(clBlack);
     const int h = std::abs(canvas->TextHeight("0"));
-    const int w = canvas->TextWidth(IntToStr(Range));
+    // The delay labels: 0, 5, 10 ... ms (fine) or 0, 50, 100 ... (coarse) at the rows of those
+    // delays, up to the range and while a label's top stays in the picture.
+    struct AxisLabel {
+        AnsiString text;
+        int row;
+    };
+    std::vector<AxisLabel> labels;
+    const int labelStep = FineRes ? 5 : 50;
+    const int rowsPerLabel = FineRes ? 20 : 50;
+    for (int k = 0;; ++k) {
+        const int value = k * labelStep;
+        const int row = Rows - 11 - rowsPerLabel * k;
+        if (value > Range || row - h / 2 < 0) break;
+        labels.push_back({IntToStr(value), row});
+    }
+    // Room for the range's width and for every label's, so that none starts left of the
+    // picture in a font whose digits differ in width.
+    int w = canvas->TextWidth(IntToStr(Range));
+    for (const AxisLabel& label : labels)
+        w = std::max(w, canvas->TextWidth(label.text));
 
     try {
         TBitmap fresh;
@@ -150,16 +171,9 @@ bool TWFForm::SetUp(double chirptimeMs, int periodS, int rangeMs, bool fine) {
     const int minorStep = FineRes ? 4 : 10;
     for (int row = FineRes ? Rows - 3 : Rows - 1; row >= 0; row -= minorStep)
         HorizontalLine(canvas, w + 3, w + 5, row, clBlack);
-    const int labelStep = FineRes ? 5 : 50;
-    const int rowsPerLabel = FineRes ? 20 : 50;
-    for (int k = 0;; ++k) {
-        const int value = k * labelStep;
-        const int row = Rows - 11 - rowsPerLabel * k;
-        const int top = row - h / 2;
-        if (value > Range || top < 0) break;
-        const AnsiString text = IntToStr(value);
-        canvas->TextOut(w - canvas->TextWidth(text), top, text);
-        HorizontalLine(canvas, w + 1, w + 5, row, clBlack);
+    for (const AxisLabel& label : labels) {
+        canvas->TextOut(w - canvas->TextWidth(label.text), label.row - h / 2, label.text);
+        HorizontalLine(canvas, w + 1, w + 5, label.row, clBlack);
     }
 
     PlotLeft = Column = w + 7;

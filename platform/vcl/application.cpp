@@ -1,5 +1,6 @@
 // The application object: Qt's application, the message loop, the main form, the exception
 // display and message boxes; and the one dispatch point of event handlers.
+#include "classicstyle.h"
 #include "dialogs.h"
 #include "eventhook.h"
 #include "forms.h"
@@ -99,6 +100,8 @@ void TApplication::Initialize() {
     if (once) return;
     once = true;
     QApplication::setQuitOnLastWindowClosed(false);
+    // The same room for texts on every desktop, whatever its theme.
+    QApplication::setStyle(vcl::NewClassicStyle());
     new vcl::EventHook(QCoreApplication::instance(), FilterKey);
     vcl::InstallMessageDelivery();
 }

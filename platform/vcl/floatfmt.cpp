@@ -108,8 +108,10 @@ AnsiString FloatToStr(double value) {
     while (digits.size() > 1 && digits.back() == '0')
         digits.pop_back();
 
+    // Fixed notation from 0.00001 up to 15 integer digits, judged on the rounded digits, so
+    // 0.00005 stays "0.00005" and 0.000009 becomes "9E-6".
     std::string out = negative ? "-" : "";
-    if (exponent >= 15 || exponent < -4) {
+    if (exponent >= 15 || exponent < -5) {
         out += digits[0];
         if (digits.size() > 1) out += DecimalSeparator + digits.substr(1);
         out += 'E';

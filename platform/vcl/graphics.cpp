@@ -59,6 +59,9 @@ QFont ToQFont(const TFont& font) {
     f.setUnderline(font.Style().Contains(fsUnderline));
     f.setStrikeOut(font.Style().Contains(fsStrikeOut));
     f.setStyleStrategy(QFont::PreferMatch);
+    // Widths as on every desktop: a desktop's full hinting would widen texts by a pixel or two,
+    // more than the tightest controls leave.
+    f.setHintingPreference(QFont::PreferVerticalHinting);
     // The dialog fonts are narrower than Liberation Sans (Arial's metrics): drawn 10 % narrower,
     // texts fill the widths the windows were laid out for.
     const AnsiString n = LowerCase(font.Name());

@@ -4,6 +4,7 @@ add_library(platform_vcl STATIC
   application.cpp posting.cpp help.cpp dialogs.cpp qtdialoghost.cpp
   graphics.cpp canvas.cpp bitmap.cpp
   controls.cpp forms.cpp
+  classicstyle.cpp
   label.cpp edit.cpp button.cpp groupbox.cpp combobox.cpp listbox.cpp memo.cpp
   panel.cpp shape.cpp image.cpp radiogroup.cpp
   trackbar.cpp stringgrid.cpp menus.cpp spinedit.cpp gauge.cpp)

@@ -114,8 +114,17 @@ TEST(VclFloatToStr, GeneralFormatWithFifteenDigits) {
         {123456789012345, "123456789012345"},
         {1e15, "1E15"},
         {1234567890123456, "1.23456789012346E15"},
+        {999999999999999, "999999999999999"},
+        {-1234567890123456, "-1.23456789012346E15"},
+        {2.5e20, "2.5E20"},
         {0.0001, "0.0001"},
-        {0.00001, "1E-5"},
+        {0.00005, "0.00005"},
+        {-0.00005, "-0.00005"},
+        {0.00001, "0.00001"},
+        {0.0000123, "0.0000123"},
+        {0.000009, "9E-6"},
+        {-0.000009, "-9E-6"},
+        {9.9999999999999995e-6, "0.00001"}, // rounds up to fixed notation
         {-1.5e-7, "-1.5E-7"},
     };
     Separator s('.');
@@ -124,6 +133,8 @@ TEST(VclFloatToStr, GeneralFormatWithFifteenDigits) {
     Separator comma(',');
     EXPECT_EQ(FloatToStr(14100.5), "14100,5");
     EXPECT_EQ(FloatToStr(-1.5e-7), "-1,5E-7");
+    EXPECT_EQ(FloatToStr(-0.00005), "-0,00005");
+    EXPECT_EQ(FloatToStr(0.0000095), "9,5E-6");
 }
 
 TEST(VclIntToStr, DecimalIntegers) {
