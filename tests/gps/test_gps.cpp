@@ -201,6 +201,14 @@ std::vector<std::string> ClockPerSecond(const std::function<void(const std::stri
     return clock;
 }
 
+// "GP+GN" for a stream of those two talkers.
+std::string Joined(const std::vector<std::string>& talkers) {
+    std::string s;
+    for (const std::string& t : talkers)
+        s += (s.empty() ? "" : "+") + t;
+    return s;
+}
+
 // The clock while a receiver reporting through GPRMC alone is followed: 3 s slow for five
 // seconds, set on the sixth, in step afterwards.
 const std::vector<std::string> kGprmcClock = {"10:00:00", "10:00:01", "10:00:02", "10:00:03",
@@ -212,7 +220,7 @@ TEST_F(GpsTest, MixedTalkersSetTheClockAsOneAlone) {
         {"GP"}, {"GN"}, {"GP", "GN"}, {"GN", "GP"}, {"GN", "GL"}, {"GP", "GL", "GA", "GB"},
     };
     for (const auto& talkers : streams) {
-        SCOPED_TRACE(talkers.size() == 1 ? talkers[0] : talkers[0] + "+" + talkers[1]);
+        SCOPED_TRACE(Joined(talkers));
         ResetChirpGPSUnit();
         gps.Init(&Clock());
         EXPECT_EQ(ClockPerSecond([this](const std::string& s) { Feed(gps, s); }, talkers, 12),
@@ -220,12 +228,14 @@ TEST_F(GpsTest, MixedTalkersSetTheClockAsOneAlone) {
         EXPECT_TRUE(gps.IsValid());
     }
 
-    // A second's report under another talker neither counts nor breaks the run, whatever its
-    // difference; a repeat under the same talker counts as before.
+    // A second's report under another talker neither counts nor breaks the run, even where the
+    // clock moved between the two; a repeat under the same talker counts as before.
     SetClock(10, 0, 0);
     Feed(gps, Rmc(10, 0, 0));
     EXPECT_EQ(StepsAfter(Rmc(10, 0, 3), 3), 0);
+    SetClock(10, 0, 1);
     EXPECT_EQ(StepsAfter(Rmc(10, 0, 3, 'A', "", "GN"), 3), 0);
+    SetClock(10, 0, 0);
     EXPECT_EQ(StepsAfter(Rmc(10, 0, 3), 3), 3);
     EXPECT_EQ(ClockText(), "10:00:03");
 }
@@ -403,7 +413,7 @@ TEST_F(GpsPortTest, SentencesMakeTheTimeValidAndStepTheClock) {
 TEST_F(GpsPortTest, MultiConstellationReceiverSetsTheClockAsAGprmcOne) {
     const std::vector<std::vector<std::string>> receivers = {{"GP"}, {"GN"}, {"GP", "GN"}};
     for (const auto& talkers : receivers) {
-        SCOPED_TRACE(talkers.back());
+        SCOPED_TRACE(Joined(talkers));
         ResetChirpGPSUnit();
         gps.Init(&Clock());
         ASSERT_TRUE(gps.Open(pty.SlavePath()));
