@@ -2,14 +2,19 @@
 
 #include "ChirpSPU.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <exception>
-#include <fstream>
+#include <fcntl.h>
 #include <istream>
 #include <locale>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <type_traits>
+#include <unistd.h>
 
 // Built in this order so that the database goes first at exit.
 ChirpData TheChirpData;
@@ -46,53 +51,125 @@ double Fold(double c, double len) {
     return c;
 }
 
-// One sounder line; false for a line that is dropped.
-bool ParseSounderLine(std::string line, ChirpDBEntry& out) {
-    // The line is a C string: a NUL byte ends it.
-    line.resize(std::strlen(line.c_str()));
-    if (line.empty() || line[0] == ';') return false;
-    std::istringstream in(line);
+// White space as stream input skips it in the classic format.
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Skips white space, then takes the longest well-formed number that starts at pos in the classic
+// format ([sign] digits, and for a real number a point and an exponent) and converts it as
+// stream input does; pos moves past it. Stream input alone would take the "e" of "2.0east" as
+// the start of an exponent and fail, where 2.0 is the longest number there. False when no
+// number starts at pos or its value is out of range.
+template <class T> bool ReadNumber(std::string_view s, std::size_t& pos, T& out) {
+    while (pos < s.size() && IsBlank(s[pos]))
+        ++pos;
+    const auto digits = [s](std::size_t i) {
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+            ++i;
+        return i;
+    };
+    std::size_t end = pos;
+    if (end < s.size() && (s[end] == '+' || s[end] == '-')) ++end;
+    const std::size_t mantissa = end;
+    end = digits(end);
+    bool any = end > mantissa;
+    if constexpr (std::is_floating_point_v<T>) {
+        if (end < s.size() && s[end] == '.') {
+            const std::size_t fraction = end + 1;
+            end = digits(fraction);
+            any = any || end > fraction;
+        }
+        if (any && end < s.size() && (s[end] == 'e' || s[end] == 'E')) {
+            std::size_t e = end + 1;
+            if (e < s.size() && (s[e] == '+' || s[e] == '-')) ++e;
+            const std::size_t exponentEnd = digits(e);
+            if (exponentEnd > e) end = exponentEnd;
+        }
+    }
+    if (!any) return false;
+    std::istringstream in(std::string(s.substr(pos, end - pos)));
     in.imbue(std::locale::classic());
+    in >> out;
+    if (in.fail()) return false;
+    pos = end;
+    return true;
+}
+
+// One sounder line; false for a line that is dropped.
+bool ParseSounderLine(std::string_view line, ChirpDBEntry& out) {
+    // The line is a C string: a NUL byte ends it.
+    line = line.substr(0, line.find('\0'));
+    if (line.empty() || line[0] == ';') return false;
+    std::size_t pos = 0;
     std::int32_t period = 0;
     float chirptime = 0, unused3 = 0, unused4 = 0;
-    in >> period >> chirptime >> unused3 >> unused4;
-    if (in.fail()) return false;
-    in >> std::ws;
-    char name[sizeof out.Name] = {};
-    // Nothing left, or 40 characters and more, fails here.
-    in.getline(name, sizeof name);
-    if (in.fail()) return false;
+    if (!ReadNumber(line, pos, period) || !ReadNumber(line, pos, chirptime) ||
+        !ReadNumber(line, pos, unused3) || !ReadNumber(line, pos, unused4))
+        return false;
+    while (pos < line.size() && IsBlank(line[pos]))
+        ++pos;
+    // Nothing left, or 40 characters and more, is no name.
+    const std::string_view name = line.substr(pos);
+    if (name.empty() || name.size() >= sizeof out.Name) return false;
     out.Period = period;
     out.Chirptime = chirptime;
-    std::memcpy(out.Name, name, sizeof name);
+    std::memset(out.Name, 0, sizeof out.Name);
+    std::memcpy(out.Name, name.data(), name.size());
     return true;
 }
 
 // Appends the sounder lines of buf up to its end.
 void ReadSounderLines(std::streambuf& buf, std::vector<ChirpDBEntry>& entries) {
+    // Notepad long wrote UTF-8 with this mark in front; it is no part of the first line.
+    static constexpr std::string_view kBom = "\xEF\xBB\xBF";
     std::string line;
-    line.reserve(kMaxLine);
-    for (;;) {
+    line.reserve(kMaxLine + kBom.size());
+    for (bool first = true;; first = false) {
         line.clear();
-        bool tooLong = false, any = false;
+        std::size_t length = 0; // characters of the line, kept or not
+        bool any = false;
         int c;
         // Carriage returns are dropped, so CR LF and LF end a line alike.
         while ((c = buf.sbumpc()) != std::char_traits<char>::eof()) {
             any = true;
             if (c == '\n') break;
             if (c == '\r') continue;
-            if (line.size() < kMaxLine)
-                line.push_back(static_cast<char>(c));
-            else
-                tooLong = true;
+            if (line.size() < kMaxLine + kBom.size()) line.push_back(static_cast<char>(c));
+            ++length;
         }
         if (!any) return;
+        if (first && line.starts_with(kBom)) {
+            line.erase(0, kBom.size());
+            length -= kBom.size();
+        }
         // An overlong line is dropped whole; reading goes on with the next.
         ChirpDBEntry e;
-        if (!tooLong && ParseSounderLine(line, e)) entries.push_back(e);
+        if (length <= kMaxLine && ParseSounderLine(line, e)) entries.push_back(e);
         if (c == std::char_traits<char>::eof()) return;
     }
 }
+
+// Reads a file descriptor through a fixed buffer; a failed read ends the input.
+class FileBuf : public std::streambuf {
+public:
+    explicit FileBuf(int fd) : fd_(fd) {}
+
+protected:
+    int_type underflow() override {
+        ssize_t n;
+        do
+            n = read(fd_, buffer_, sizeof buffer_);
+        while (n < 0 && errno == EINTR);
+        if (n <= 0) return traits_type::eof();
+        setg(buffer_, buffer_, buffer_ + n);
+        return traits_type::to_int_type(buffer_[0]);
+    }
+
+private:
+    int fd_;
+    char buffer_[4096];
+};
 
 } // namespace
 
@@ -285,9 +362,20 @@ ChirpDB::~ChirpDB() = default;
 
 void ChirpDB::Load() {
     Entries.reserve(20);
-    std::ifstream file("Sounders.txt", std::ios::in | std::ios::binary);
-    if (!file.is_open()) return;
-    Load(file);
+    // Only a regular file is read: a FIFO would hold the start-up until a writer came, and a link
+    // to a device such as /dev/zero would never end. A device is not even opened (opening some
+    // has effects of its own); the check on the opened file closes the gap in which the name
+    // could change, and opening without waiting keeps a FIFO put there in time from holding us.
+    struct stat st;
+    if (stat("Sounders.txt", &st) != 0 || !S_ISREG(st.st_mode)) return;
+    const int fd = open("Sounders.txt", O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        FileBuf buf(fd);
+        std::istream in(&buf);
+        Load(in);
+    }
+    close(fd);
 }
 
 void ChirpDB::Load(std::istream& in) {

@@ -90,9 +90,11 @@ public:
     ~ChirpDB();
 
     // Appends the sounders of "Sounders.txt" in the current directory; a file that cannot be
-    // opened leaves the database as it is. Reports nothing.
+    // read, or is no regular file (a FIFO, a device), leaves the database as it is. Reports
+    // nothing.
     void Load();
-    // Appends the sounder lines read from in, up to its end; bad lines are dropped.
+    // Appends the sounder lines read from in, up to its end, past a UTF-8 byte-order mark at its
+    // start; bad lines are dropped.
     void Load(std::istream& in);
 
     // Writes into out (at least 40 characters) the name for period (s) and chirptime (s):

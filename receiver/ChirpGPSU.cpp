@@ -16,11 +16,24 @@ constexpr int kLineMax = 82;    // longest NMEA sentence, "$" and CR LF included
 constexpr DWORD kReadMax = 220; // bytes taken from the port per poll
 constexpr long long kDay = 86400;
 
+// Satellite-navigation talkers whose recommended-minimum sentence is read: GPS, several systems
+// combined, GLONASS, Galileo, BeiDou (both spellings), QZSS, NavIC.
+constexpr char kTalkers[][3] = {"GP", "GN", "GL", "GA", "GB", "BD", "GQ", "GI"};
+
 // One receiver per program: the sentence being assembled and the run of agreeing differences.
 char NmeaLine[kLineMax + 1]; // characters after "$" up to the line feed, zero-terminated
 std::int32_t NmeaLinePos;    // next write position, 0..81 between bytes
 std::int32_t LastClockDiff;  // GPS minus clock second of the day, s, of the run's first sentence
 std::int32_t AgreeCount;     // valid sentences since then repeating a non-zero difference, 0..4
+char LastTalker[2];          // talker of the last sentence compared with the clock
+std::int32_t LastTime = -1;  // its hhmmss as seconds, as sent; -1 before the first
+
+// Talker and sentence: one of kTalkers followed by "RMC".
+bool IsRmc(const char* line) {
+    for (const char* t : kTalkers)
+        if (line[0] == t[0] && line[1] == t[1]) return std::strncmp(line + 2, "RMC", 3) == 0;
+    return false;
+}
 
 // The run time's millisecond counter: the tick count less its value at start, signed 32-bit.
 std::int32_t MsCounter() {
@@ -42,6 +55,17 @@ bool ReadTime(const char* field, const char* end, long long* seconds) {
 }
 
 } // namespace
+
+void ResetChirpGPSUnit() {
+    TheChirpGPS.Close();
+    TheChirpGPS = ChirpGPS{};
+    std::memset(NmeaLine, 0, sizeof NmeaLine);
+    NmeaLinePos = 0;
+    LastClockDiff = 0;
+    AgreeCount = 0;
+    std::memset(LastTalker, 0, sizeof LastTalker);
+    LastTime = -1;
+}
 
 bool ChirpGPS::Init(ChirpSP* clock) {
     MsCounter(); // the counter starts here at the latest
@@ -132,10 +156,10 @@ void ChirpGPS::Assemble(const char* bytes, int count) {
 }
 
 void ChirpGPS::ParseRMC(const char* line) {
-    if (std::strncmp(line, "GPRMC", 5) != 0) return;
+    if (!IsRmc(line)) return;
     LastRMCTick = MsCounter();
 
-    // The time field follows "GPRMC,"; the status is the field after it, wherever the time
+    // The time field follows "xxRMC,"; the status is the field after it, wherever the time
     // field ends (receivers may send decimals: "030719.000").
     const char* field = line[5] != '\0' ? line + 6 : line + 5;
     const char* end = std::strchr(field, ',');
@@ -147,6 +171,12 @@ void ChirpGPS::ParseRMC(const char* line) {
 
     long long sentence;
     if (!ReadTime(field, end, &sentence) || Clock == nullptr) return;
+    // A receiver that reports each fix under two talkers (GPRMC and GNRMC) sends every second
+    // twice: the second report neither counts towards the step nor breaks the run, so such a
+    // stream steps the clock as either talker alone would.
+    if (sentence == LastTime && std::memcmp(line, LastTalker, 2) != 0) return;
+    LastTime = static_cast<std::int32_t>(sentence);
+    std::memcpy(LastTalker, line, 2);
     // Reduced into the day whatever the offset, so the clock is only ever set to a time of day.
     long long gps = (sentence - Offset) % kDay;
     if (gps < 0) gps += kDay;

@@ -5,10 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -92,6 +98,57 @@ TEST_F(SounderFile, MissingOrUnreadableLeavesItEmpty) {
     EXPECT_TRUE(ChirpDBTestAccess::Entries(db).empty());
 }
 
+TEST_F(SounderFile, WrittenByNotepadWithAByteOrderMark) {
+    support::Spit(dir_ / "Sounders.txt", "\xEF\xBB\xBF"
+                                         "300 12.5 0 0 Alpha\r\n600 100.25 0 0 Bravo\r\n");
+    ChirpDB db;
+    db.Load();
+    ExpectEntries(db, {{300, 12.5f, "Alpha"}, {600, 100.25f, "Bravo"}});
+}
+
+// Loads in a child process that a hang cannot outlast; the entries it found, or -1 when it hung.
+int EntriesLoadedWithin(unsigned seconds) {
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(seconds);
+        ChirpDB db;
+        db.Load();
+        _exit(static_cast<int>(std::min<std::size_t>(ChirpDBTestAccess::Entries(db).size(), 100)));
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child) return -2;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(SounderFile, OnlyARegularFileIsRead) {
+    // Each would hold the start-up for ever if it were read as a file.
+    const fs::path name = dir_ / "Sounders.txt", real = dir_ / "real.txt";
+    support::Spit(real, "300 1 0 0 A\n");
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        int entries;
+    } cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(name.c_str(), 0600), 0); }, 0},
+        {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", name); }, 0},
+        {"a link to a FIFO",
+         [&] {
+             ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+             fs::create_symlink(dir_ / "fifo", name);
+         },
+         0},
+        {"a dangling link", [&] { fs::create_symlink(dir_ / "gone", name); }, 0},
+        {"a link to a regular file", [&] { fs::create_symlink(real, name); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        EXPECT_EQ(EntriesLoadedWithin(10), c.entries);
+        fs::remove(name);
+        fs::remove(dir_ / "fifo");
+    }
+}
+
 TEST_F(SounderFile, EmptyOrCommentsOnly) {
     for (const char* text : {"", ";only\n;comments\r\n;here", "\n\n\r\n"}) {
         support::Spit(dir_ / "Sounders.txt", text);
@@ -124,10 +181,54 @@ TEST(SounderText, LineEndsAndBytes) {
         {"+300 1.5e1 .5 -0 Exp\n", {{300, 15, "Exp"}}},
         {"300 1 0 0x10 Hex\n", {{300, 1, "x10 Hex"}}},
         {"300 1 0 2name\n", {{300, 1, "name"}}},
-        {"300 1 0 4east\n", {}},
+        // The longest well-formed number: an "e" that starts no exponent begins the name.
+        {"300 1 0 4east\n", {{300, 1, "east"}}},
+        {"300 12.5 1 2.0east X\n", {{300, 12.5f, "east X"}}},
+        {"300 12.5 1 2.0East X\n", {{300, 12.5f, "East X"}}},
+        {"300 12.5 1 2.0E X\n", {{300, 12.5f, "E X"}}},
+        {"300 12.5 1 2.e+ X\n", {{300, 12.5f, "e+ X"}}},
+        {"300 12.5 1 2e-east\n", {{300, 12.5f, "e-east"}}},
+        {"300 12.5 1 2e5east\n", {{300, 12.5f, "east"}}},
+        {"300 12.5 1 2.5e-1e1 X\n", {{300, 12.5f, "e1 X"}}},
+        {"300 12.5 1 2.5.5 X\n", {{300, 12.5f, ".5 X"}}},
+        {"300 1.25e1east 1 2 X\n", {}}, // then "east" stands where a number must
+        {"300 1e 0 0 X\n", {}},
+        {"300 1 0 .east\n", {}},
+        {"300 1 0 +east\n", {}},
+        {"300 1 0 1e99 Big\n", {}}, // out of a float's range, as stream input refuses it
+        {"300.5 1 0 0 Point\n", {{300, 0.5f, "0 Point"}}},
         {"300 nan 0 0 NaN\n300 inf 0 0 Inf\n", {}},
         {"300 1 0 0 \t tabbed\tname\t\n", {{300, 1, "tabbed\tname\t"}}},
         {"\x01\xff\x80 binary\n\xfe\xfe", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ExpectEntries(FromText(c.text), c.entries);
+    }
+}
+
+TEST(SounderText, ByteOrderMarkAtTheStartIsSkipped) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string n80 = std::string(66, ' ') + "346 2 0 0 Edge";
+    struct Case {
+        std::string text;
+        std::vector<Expected> entries;
+    };
+    const Case cases[] = {
+        {bom + "300 1 0 0 A\r\n600 2 0 0 B\r\n", {{300, 1, "A"}, {600, 2, "B"}}},
+        {bom + "300 1 0 0 A", {{300, 1, "A"}}},
+        {bom + ";comment\n300 1 0 0 A\n", {{300, 1, "A"}}},
+        {bom + n80 + "\n", {{346, 2, "Edge"}}}, // the mark does not count towards the 80
+        {bom + " " + n80 + "\n300 1 0 0 A\n", {{300, 1, "A"}}},
+        {bom, {}},
+        {bom + "\r\n", {}},
+        // Only one mark, only at the start, only whole.
+        {bom + bom + "300 1 0 0 A\n600 2 0 0 B\n", {{600, 2, "B"}}},
+        {"300 1 0 0 A\n" + bom + "600 2 0 0 B\n", {{300, 1, "A"}}},
+        {"\xEF\xBB"
+         "300 1 0 0 A\n600 2 0 0 B\n",
+         {{600, 2, "B"}}},
+        {"300 1 0 0 " + bom + "A\n", {{300, 1, bom + "A"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -1,4 +1,4 @@
-// One line into the GPRMC parser. Input: 4 bytes of offset, then the line (up to its first zero).
+// One line into the RMC parser. Input: 4 bytes of offset, then the line (up to its first zero).
 // The line is repeated six times so agreeing differences reach the clock step.
 #include "ChirpGPSU.h"
 #include "ChirpSPU.h"

@@ -92,9 +92,10 @@ std::string Sentence(const std::string& body) {
     return "$" + body + tail;
 }
 
-std::string Rmc(int h, int m, int s, char status, const std::string& frac) {
+std::string Rmc(int h, int m, int s, char status, const std::string& frac,
+                const std::string& talker) {
     char time[16];
     std::snprintf(time, sizeof time, "%02d%02d%02d", h, m, s);
-    return Sentence(std::string("GPRMC,") + time + frac + "," + status +
+    return Sentence(talker + "RMC," + time + frac + "," + status +
                     ",3747.0873,S,17518.8938,E,0.69,181.39,311214,,,A");
 }

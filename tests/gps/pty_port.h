@@ -37,7 +37,9 @@ private:
     std::string slave_;
 };
 
-// "$GPRMC,hhmmss[frac],status,...*cs\r\n" with real receiver fields around the time.
-std::string Rmc(int h, int m, int s, char status = 'A', const std::string& frac = "");
+// "$GPRMC,hhmmss[frac],status,...*cs\r\n" with real receiver fields around the time; another
+// talker ("GN", "GL", ...) in place of "GP".
+std::string Rmc(int h, int m, int s, char status = 'A', const std::string& frac = "",
+                const std::string& talker = "GP");
 // "$" + body + "*" + checksum + "\r\n".
 std::string Sentence(const std::string& body);

@@ -1,5 +1,5 @@
-// The GPS receiver: sentence assembly, GPRMC validity and time, the clock step, the validity
-// time-out, and NMEA through a pseudo-terminal as the serial port.
+// The GPS receiver: sentence assembly, RMC validity and time from every satellite talker, the
+// clock step, the validity time-out, and NMEA through a pseudo-terminal as the serial port.
 #include "ChirpGPSU.h"
 #include "ChirpSPU.h"
 #include "comm.h"
@@ -10,9 +10,11 @@
 
 #include <climits>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -44,13 +46,10 @@ protected:
     void SetUp() override {
         tick_ = 100000;
         SetTickCountSource([] { return tick_; });
+        // The run of agreeing differences and the line being assembled belong to the unit.
+        ResetChirpGPSUnit();
         gps.Init(&Clock());
-        // The run of agreeing differences belongs to the unit; a sentence that matches the clock
-        // starts it afresh, and a "$" starts a fresh line.
         SetClock(12, 0, 0);
-        ChirpGPS primer;
-        primer.Init(&Clock());
-        Feed(primer, Rmc(12, 0, 0));
     }
     void TearDown() override {
         gps.Close();
@@ -67,7 +66,7 @@ protected:
     }
 
     static inline DWORD tick_ = 0;
-    ChirpGPS gps;
+    ChirpGPS& gps = TheChirpGPS;
 };
 
 TEST_F(GpsTest, InitStartsInvalidOnComOne) {
@@ -93,9 +92,11 @@ TEST_F(GpsTest, StatusComesFromTheFieldAfterTheTime) {
         {"$GPRMC,120000\r\n", false},      // no status field at all
         {"$GPRMC\r\n", false},
         {"$GPRMC,120000,\r\n", false},
-        // Not GPRMC: ignored, Valid stays as it was.
+        // Another satellite talker's RMC is read alike.
+        {Sentence("GNRMC,120000.00,V,,,,,,,311214,,,N"), false},
+        // Not RMC, or not from a satellite talker: ignored, Valid stays as it was.
         {Sentence("GPGGA,120000,3747.0873,S,17518.8938,E,1,08,0.9,545.4,M,46.9,M,,"), true},
-        {Sentence("GNRMC,120000.00,V,,,,,,,311214,,,N"), true},
+        {Sentence("XXRMC,120000.00,V,,,,,,,311214,,,N"), true},
         {"$GPRM\r\n", true},
         {"\r\n", true},
     };
@@ -122,6 +123,121 @@ TEST_F(GpsTest, SixAgreeingSentencesStepTheClock) {
         // Now in step: a zero difference never counts.
         EXPECT_EQ(StepsAfter(Rmc(10, 0, 3, 'A', frac), 10), 0);
     }
+}
+
+TEST_F(GpsTest, RmcOfEverySatelliteTalkerIsReadAsGprmc) {
+    struct Case {
+        std::string line;
+        bool read;  // counts as an RMC sentence: sets Valid, holds off the time-out
+        bool valid; // Valid afterwards (ignored lines leave it true)
+    } cases[] = {
+        // Receivers of today, in their own format: u-blox M8 (NMEA 4.0), F9P (4.11, with the
+        // navigation status field), SiRF V, GLONASS-, BeiDou-, Galileo-, QZSS- and NavIC-only.
+        {Sentence("GNRMC,103512.00,A,5230.12345,N,01322.54321,E,0.021,,151226,,,A"), true, true},
+        {Sentence("GNRMC,103512.00,A,5230.1234567,N,01322.5432109,E,0.012,,151226,,,A,V"), true,
+         true},
+        {Sentence("GNRMC,103512.000,A,5230.1234,N,01322.5432,E,0.10,45.20,151226,,,A"), true, true},
+        {Sentence("GLRMC,103512.000,A,5530.1234,N,03736.5432,E,0.10,45.20,151226,,,A"), true, true},
+        {Sentence("BDRMC,103512.000,A,3954.1234,N,11623.5432,E,0.05,0.00,151226,,,A"), true, true},
+        {Sentence("GBRMC,103512.000,A,3954.1234,N,11623.5432,E,0.05,0.00,151226,,,A"), true, true},
+        {Sentence("GARMC,103512.00,A,4807.0380,N,01131.0000,E,0.02,,151226,,,A"), true, true},
+        {Sentence("GQRMC,103512.00,A,3541.1234,N,13945.5432,E,0.02,,151226,,,A"), true, true},
+        {Sentence("GIRMC,103512.00,A,2836.1234,N,07712.5432,E,0.02,,151226,,,A"), true, true},
+        {Sentence("GPRMC,103512.00,A,5230.12345,N,01322.54321,E,0.021,,151226,,,A"), true, true},
+        // No fix yet: read, and not valid.
+        {Sentence("GNRMC,103512.00,V,,,,,,,151226,,,N"), true, false},
+        {Sentence("GLRMC,103512.000,V,,,,,,,151226,,,N"), true, false},
+        {Sentence("GNRMC,,V,,,,,,,,,,N"), true, false},
+        // Other talkers and other sentences of the same receivers: ignored.
+        {Sentence("XXRMC,103512.00,A,5230.12345,N,01322.54321,E,0.021,,151226,,,A"), false, true},
+        {Sentence("GXRMC,103512.00,A,5230.12345,N,01322.54321,E,0.021,,151226,,,A"), false, true},
+        {Sentence("gnRMC,103512.00,A,5230.12345,N,01322.54321,E,0.021,,151226,,,A"), false, true},
+        {Sentence("GNRMB,A,0.66,L,003,004,4917.24,N,12309.57,W,001.3,052.5,000.5,V"), false, true},
+        {Sentence("GNGGA,103512.00,5230.12345,N,01322.54321,E,1,12,0.62,48.3,M,45.9,M,,"), false,
+         true},
+        {Sentence("GPGGA,103512.00,5230.12345,N,01322.54321,E,1,08,0.9,48.3,M,45.9,M,,"), false,
+         true},
+        {Sentence("GNGLL,5230.12345,N,01322.54321,E,103512.00,A,A"), false, true},
+        {Sentence("PUBX,04,103512.00,151226,469512.00,2345,18,0,0.0,21,11"), false, true},
+        {"$GNRM\r\n", false, true},
+        {"$G\r\n", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        SetClock(10, 35, 9); // 3 s slow
+        Feed(gps, Rmc(10, 35, 9));
+        ASSERT_TRUE(gps.IsValid());
+        tick_ += 1000;
+        EXPECT_EQ(StepsAfter(c.line, 8), c.read && c.valid ? 6 : 0);
+        EXPECT_EQ(gps.IsValid(), c.valid);
+        EXPECT_EQ(ClockText(), c.read && c.valid ? "10:35:12" : "10:35:09");
+        // The time-out runs from the last sentence read, 1 s after the GPRMC above.
+        tick_ += 1999;
+        gps.Poll();
+        EXPECT_EQ(gps.IsValid(), c.read && c.valid);
+        tick_ += 1;
+        gps.Poll();
+        EXPECT_FALSE(gps.IsValid());
+    }
+}
+
+// One second's sentences, from each talker in turn, with the clock 3 s slow and running on by a
+// second between seconds as the pulse carries it. Returns the clock's time of day after each
+// second; the GPS sets it once its time has agreed for six seconds.
+std::vector<std::string> ClockPerSecond(const std::function<void(const std::string&)>& feed,
+                                        const std::vector<std::string>& talkers, int seconds) {
+    std::vector<std::string> clock;
+    SetClock(10, 0, 0);
+    for (int k = 0; k < seconds; ++k) {
+        const int gps = 36003 + k;
+        for (const std::string& t : talkers)
+            feed(Rmc(gps / 3600, gps / 60 % 60, gps % 60, 'A', ".00", t));
+        clock.push_back(ClockText());
+        // The next pulse.
+        const int next =
+            Clock().GetHours() * 3600 + Clock().GetMinutes() * 60 + Clock().GetSeconds() + 1;
+        SetClock(next / 3600, next / 60 % 60, next % 60);
+    }
+    return clock;
+}
+
+// "GP+GN" for a stream of those two talkers.
+std::string Joined(const std::vector<std::string>& talkers) {
+    std::string s;
+    for (const std::string& t : talkers)
+        s += (s.empty() ? "" : "+") + t;
+    return s;
+}
+
+// The clock while a receiver reporting through GPRMC alone is followed: 3 s slow for five
+// seconds, set on the sixth, in step afterwards.
+const std::vector<std::string> kGprmcClock = {"10:00:00", "10:00:01", "10:00:02", "10:00:03",
+                                              "10:00:04", "10:00:08", "10:00:09", "10:00:10",
+                                              "10:00:11", "10:00:12", "10:00:13", "10:00:14"};
+
+TEST_F(GpsTest, MixedTalkersSetTheClockAsOneAlone) {
+    const std::vector<std::vector<std::string>> streams = {
+        {"GP"}, {"GN"}, {"GP", "GN"}, {"GN", "GP"}, {"GN", "GL"}, {"GP", "GL", "GA", "GB"},
+    };
+    for (const auto& talkers : streams) {
+        SCOPED_TRACE(Joined(talkers));
+        ResetChirpGPSUnit();
+        gps.Init(&Clock());
+        EXPECT_EQ(ClockPerSecond([this](const std::string& s) { Feed(gps, s); }, talkers, 12),
+                  kGprmcClock);
+        EXPECT_TRUE(gps.IsValid());
+    }
+
+    // A second's report under another talker neither counts nor breaks the run, even where the
+    // clock moved between the two; a repeat under the same talker counts as before.
+    SetClock(10, 0, 0);
+    Feed(gps, Rmc(10, 0, 0));
+    EXPECT_EQ(StepsAfter(Rmc(10, 0, 3), 3), 0);
+    SetClock(10, 0, 1);
+    EXPECT_EQ(StepsAfter(Rmc(10, 0, 3, 'A', "", "GN"), 3), 0);
+    SetClock(10, 0, 0);
+    EXPECT_EQ(StepsAfter(Rmc(10, 0, 3), 3), 3);
+    EXPECT_EQ(ClockText(), "10:00:03");
 }
 
 TEST_F(GpsTest, ChangedDifferenceRestartsTheRun) {
@@ -294,6 +410,26 @@ TEST_F(GpsPortTest, SentencesMakeTheTimeValidAndStepTheClock) {
     EXPECT_FALSE(gps.IsValid());
 }
 
+TEST_F(GpsPortTest, MultiConstellationReceiverSetsTheClockAsAGprmcOne) {
+    const std::vector<std::vector<std::string>> receivers = {{"GP"}, {"GN"}, {"GP", "GN"}};
+    for (const auto& talkers : receivers) {
+        SCOPED_TRACE(Joined(talkers));
+        ResetChirpGPSUnit();
+        gps.Init(&Clock());
+        ASSERT_TRUE(gps.Open(pty.SlavePath()));
+        std::vector<bool> valid;
+        const auto deliver = [&](const std::string& s) {
+            Deliver(s);
+            valid.push_back(gps.IsValid());
+        };
+        EXPECT_EQ(ClockPerSecond(deliver, talkers, 12), kGprmcClock);
+        EXPECT_EQ(valid, std::vector<bool>(12 * talkers.size(), true));
+        tick_ += 2000;
+        gps.Poll();
+        EXPECT_FALSE(gps.IsValid());
+    }
+}
+
 TEST_F(GpsPortTest, ReadsAtMost220BytesAPoll) {
     std::string bytes;
     while (bytes.size() < 300)
@@ -320,8 +456,8 @@ TEST_F(GpsPortTest, GarbageHalfSentencesAndOtherTalkersLeaveItInvalid) {
     }
     for (size_t i = 0; i < noise.size(); i += 200)
         Deliver(noise.substr(i, 200));
-    Deliver(Rmc(10, 0, 3).substr(0, 30)); // half a sentence, then another talker
-    Deliver(Sentence("GNRMC,100003.00,A,3747.0873,S,17518.8938,E,0.69,181.39,311214,,,A"));
+    Deliver(Rmc(10, 0, 3).substr(0, 30)); // half a sentence, then an unknown talker
+    Deliver(Sentence("XXRMC,100003.00,A,3747.0873,S,17518.8938,E,0.69,181.39,311214,,,A"));
     Deliver(Sentence("GPGGA,100003,3747.0873,S,17518.8938,E,1,08,0.9,545.4,M,46.9,M,,"));
     EXPECT_FALSE(gps.IsValid());
     EXPECT_EQ(ClockText(), "10:00:00");

@@ -44,11 +44,10 @@ void DestroyChirpsForms() {
 }
 
 void ResetProcessingObjects() {
-    TheChirpGPS.Close();
+    ResetChirpGPSUnit();
     TheChirpSP = ChirpSP{};
     TheChirpData = ChirpData{};
     TheChirpDB = ChirpDB{};
-    TheChirpGPS = ChirpGPS{};
     SPTime = 0;
     LossCount = 0;
     LossMarker = -1;
