@@ -52,8 +52,9 @@ void GpsRunTest::TearDown() {
 // that it arrives in the buffer it belongs to.
 void GpsRunTest::SendRMC(long s) {
     const int day = static_cast<int>(s % 86400);
-    ASSERT_TRUE(gps_.SendReadable(Rmc(day / 3600, day / 60 % 60, day % 60)))
-        << "the sentence never reached the port";
+    for (const std::string& talker : talkers_)
+        ASSERT_TRUE(gps_.SendReadable(Rmc(day / 3600, day / 60 % 60, day % 60, 'A', "", talker)))
+            << "the " << talker << " sentence never reached the port";
 }
 
 bool GpsRunTest::RunUntil(double untilS, const std::function<bool()>& done) {

@@ -1,6 +1,7 @@
 // A synthesized GPS-timed run: the scene's audio through the lossless source, a GPS receiver on
-// a pseudo-terminal sending each second's GPRMC 0.3 s after its pulse, and the buffers handed to
-// the main window by the test, so NMEA, the millisecond counter and the audio stay in step.
+// a pseudo-terminal sending each second's RMC sentence (one per talker) 0.3 s after its pulse, and
+// the buffers handed to the main window by the test, so NMEA, the millisecond counter and the audio
+// stay in step.
 #pragma once
 
 #include "pty_port.h"
@@ -9,6 +10,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace rx {
 
@@ -35,6 +38,9 @@ protected:
     double startS_ = 0;         // true time of the first frame, s
     std::uint64_t buffers_ = 0; // handed over so far
     long nextSentence_ = 0;     // the true second whose sentence is due next
+    // The talkers whose RMC the receiver sends each second, in order: "GP" alone as an older
+    // receiver, "GN" alone or beside "GP" as a multi-constellation one.
+    std::vector<std::string> talkers_{"GP"};
 
 private:
     void SendRMC(long s);

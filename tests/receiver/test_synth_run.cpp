@@ -1,6 +1,7 @@
 // A whole run on a synthesized signal: a GPS pulse per second on the right channel and its NMEA
 // sentences through a pseudo-terminal, a 300 s sounder on the left. The clock locks, and the
-// second sweep heard one period after the first is named from the sounder file.
+// second sweep heard one period after the first is named from the sounder file; the same for
+// a GPS-only receiver and for multi-constellation receivers that name their RMC otherwise.
 #include "ChDetU.h"
 #include "ChirpDPU.h"
 #include "ChirpGPSU.h"
@@ -12,7 +13,9 @@
 #include <cstdio>
 #include <cstring>
 #include <regex>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace rx {
 namespace {
@@ -29,10 +32,11 @@ synth::Scene RunScene() {
     return s;
 }
 
-class SynthRun : public GpsRunTest {
+class SynthRun : public GpsRunTest, public ::testing::WithParamInterface<std::vector<std::string>> {
 protected:
     void SetUp() override {
         ReceiverTest::SetUp();
+        talkers_ = GetParam();
         StartRun(RunScene());
     }
     // Hands buffers to the main window until done() or the audio reaches maxS seconds.
@@ -41,7 +45,7 @@ protected:
     }
 };
 
-TEST_F(SynthRun, TheClockLocksAndAKnownSounderIsNamed) {
+TEST_P(SynthRun, TheClockLocksAndAKnownSounderIsNamed) {
     const fs::path logFile = dir / "run.txt";
     dialogs->AnswerSave(logFile.string());
     DetectForm->LogToFileItem->Click();
@@ -103,6 +107,19 @@ TEST_F(SynthRun, TheClockLocksAndAKnownSounderIsNamed) {
     EXPECT_EQ(ended.substr(ended.size() - last.size()), last);
     EXPECT_EQ(ended.find("Logging stopped"), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Receivers, SynthRun,
+                         ::testing::Values(std::vector<std::string>{"GP"},
+                                           std::vector<std::string>{"GN"},
+                                           std::vector<std::string>{"GL"},
+                                           std::vector<std::string>{"BD"},
+                                           std::vector<std::string>{"GP", "GN"}),
+                         [](const auto& info) {
+                             std::string name;
+                             for (const std::string& t : info.param)
+                                 name += t;
+                             return name;
+                         });
 
 } // namespace
 } // namespace rx
