@@ -1,5 +1,7 @@
 #include "pty_port.h"
 
+#include "support/wait.h"
+
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -7,7 +9,6 @@
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/ioctl.h>
-#include <thread>
 #include <unistd.h>
 
 PtyPort::PtyPort() {
@@ -56,12 +57,7 @@ int PtyPort::Queued() const {
 }
 
 bool PtyPort::WaitQueued(int n) const {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < until) {
-        if (Queued() == n) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
+    return support::WaitUntil([&] { return Queued() == n; }, std::chrono::seconds(5));
 }
 
 bool PtyPort::Watch() {
@@ -74,13 +70,12 @@ bool PtyPort::SendReadable(const std::string& text) {
     if (watch_ < 0 || ioctl(watch_, FIONREAD, &before) != 0) return false;
     Send(text);
     const int want = before + static_cast<int>(text.size());
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    int queued = before;
-    while (ioctl(watch_, FIONREAD, &queued) == 0 && queued < want) {
-        if (std::chrono::steady_clock::now() >= until) return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return queued >= want;
+    return support::WaitUntil(
+        [&] {
+            int queued = 0;
+            return ioctl(watch_, FIONREAD, &queued) == 0 && queued >= want;
+        },
+        std::chrono::seconds(5), std::chrono::microseconds(200));
 }
 
 std::string Sentence(const std::string& body) {

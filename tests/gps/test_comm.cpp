@@ -1,6 +1,7 @@
 // The serial layer over a pseudo-terminal: naming, exclusive open, configuration, reads.
 #include "comm.h"
 #include "pty_port.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -36,8 +37,7 @@ void GpsLine(DCB& dcb) {
 // Points the per-user config folder at a fresh temporary folder for one test.
 class ConfigHome {
 public:
-    ConfigHome() : dir_(fs::temp_directory_path() / ("ionarvo-comm-" + std::to_string(getpid()))) {
-        fs::remove_all(dir_);
+    ConfigHome() {
         fs::create_directories(dir_ / "ionarvo" / "devices");
         const char* old = std::getenv("XDG_CONFIG_HOME");
         had_ = old != nullptr;
@@ -49,14 +49,14 @@ public:
             setenv("XDG_CONFIG_HOME", old_.c_str(), 1);
         else
             unsetenv("XDG_CONFIG_HOME");
-        fs::remove_all(dir_);
     }
     void Map(const std::string& com, const std::string& target) {
         fs::create_symlink(target, dir_ / "ionarvo" / "devices" / com);
     }
 
 private:
-    fs::path dir_;
+    support::TempDir temp_{"ionarvo-comm-"};
+    fs::path dir_ = temp_.Path();
     bool had_ = false;
     std::string old_;
 };
