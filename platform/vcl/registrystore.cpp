@@ -1,0 +1,202 @@
+#include "registrystore.h"
+
+#include "systime.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace hive {
+
+namespace {
+
+// Far above any settings file; keeps a runaway file from filling memory.
+constexpr off_t kMaxHiveBytes = 64 * 1024 * 1024;
+
+std::string Folder(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+void SyncFolder(const std::string& dir) {
+    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd); // best effort: the rename is already atomic
+    close(fd);
+}
+
+bool MayWriteFolder(const std::string& dir) {
+    return faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+bool MakeFolders(const std::string& dir, mode_t mode) {
+    struct stat st {};
+    if (stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    if (errno != ENOENT || dir == "/" || dir == ".") return false;
+    if (!MakeFolders(Folder(dir), mode)) return false;
+    return mkdir(dir.c_str(), mode) == 0 || errno == EEXIST;
+}
+
+bool WriteAll(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Renames a file that is not a hive out of the way without replacing an earlier one.
+bool SetAside(const std::string& path, std::string& aside) {
+    SYSTEMTIME t{};
+    GetSystemTime(&t);
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, ".corrupt-%04u%02u%02uT%02u%02u%02uZ", t.wYear, t.wMonth,
+                  t.wDay, t.wHour, t.wMinute, t.wSecond);
+    for (int n = 1; n < 1000; ++n) {
+        aside = path + stamp;
+        if (n > 1) aside += '-' + std::to_string(n);
+        if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
+            SyncFolder(Folder(path));
+            return true;
+        }
+        if (errno == EEXIST) continue;
+        if (errno != EINVAL) return false;
+        // File systems without RENAME_NOREPLACE: look first, then rename.
+        struct stat st {};
+        if (lstat(aside.c_str(), &st) == 0) continue;
+        if (rename(path.c_str(), aside.c_str()) != 0) return false;
+        SyncFolder(Folder(path));
+        return true;
+    }
+    errno = EEXIST;
+    return false;
+}
+
+} // namespace
+
+Store::Store(std::string path, std::string rootName, mode_t fileMode, mode_t folderMode)
+    : path_(std::move(path)), rootName_(std::move(rootName)), fileMode_(fileMode),
+      folderMode_(folderMode) {}
+
+void Store::Reset(State state) {
+    root_ = std::make_unique<Key>();
+    text_.clear();
+    state_ = state;
+    cached_ = true;
+}
+
+bool Store::MayWrite() const {
+    if (state_ == State::Unreadable) return false;
+    std::string dir = Folder(path_);
+    if (state_ == State::Loaded)
+        return faccessat(AT_FDCWD, path_.c_str(), W_OK, AT_EACCESS) == 0 && MayWriteFolder(dir);
+    while (true) {
+        struct stat st {};
+        if (stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode) && MayWriteFolder(dir);
+        if (errno != ENOENT || dir == "/" || dir == ".") return false;
+        dir = Folder(dir);
+    }
+}
+
+// Temporary file, synced, renamed over the hive, folder synced.
+bool Store::Save() {
+    const std::string text = Text(*root_, rootName_);
+    const std::string dir = Folder(path_);
+    bool ok = MakeFolders(dir, folderMode_);
+    mode_t mode = fileMode_;
+    struct stat st {};
+    if (stat(path_.c_str(), &st) == 0) mode = st.st_mode & 07777;
+    const size_t slash = path_.rfind('/');
+    const std::string base = slash == std::string::npos ? path_ : path_.substr(slash + 1);
+    std::string tmp = dir + "/." + base + ".tmp-XXXXXX";
+    const int fd = ok ? mkostemp(tmp.data(), O_CLOEXEC) : -1;
+    if (fd >= 0) {
+        ok = fchmod(fd, mode) == 0 && WriteAll(fd, text) && fsync(fd) == 0;
+        ok = close(fd) == 0 && ok;
+        if (ok) ok = rename(tmp.c_str(), path_.c_str()) == 0;
+        if (!ok) unlink(tmp.c_str());
+    }
+    if (fd < 0 || !ok) {
+        cached_ = false;
+        return false;
+    }
+    SyncFolder(dir);
+    text_ = text;
+    state_ = State::Loaded;
+    cached_ = true;
+    return true;
+}
+
+std::string Store::Refresh() {
+    const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) {
+            if (!cached_ || state_ != State::Absent) Reset(State::Absent);
+        } else {
+            Reset(State::Unreadable);
+        }
+        return "";
+    }
+    struct stat st {};
+    std::string bytes;
+    std::string reason;
+    size_t line = 0;
+    bool readable = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (readable && st.st_size > kMaxHiveBytes) {
+        reason = "larger than 64 MB";
+    } else if (readable) {
+        bytes.reserve(static_cast<size_t>(st.st_size));
+        char buf[65536];
+        while (true) {
+            const ssize_t n = read(fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) readable = false;
+            if (n <= 0) break;
+            bytes.append(buf, static_cast<size_t>(n));
+            if (bytes.size() > static_cast<size_t>(kMaxHiveBytes)) {
+                reason = "larger than 64 MB";
+                break;
+            }
+        }
+    }
+    close(fd);
+    if (!readable) {
+        Reset(State::Unreadable);
+        return "";
+    }
+    if (reason.empty()) {
+        if (cached_ && state_ == State::Loaded && bytes == text_) return "";
+        auto root = std::make_unique<Key>();
+        try {
+            Parse(bytes, rootName_, *root);
+            root_ = std::move(root);
+            text_ = std::move(bytes);
+            state_ = State::Loaded;
+            cached_ = true;
+            return "";
+        } catch (const ParseError& e) {
+            reason = e.reason;
+            line = e.line;
+        }
+    }
+    std::string where = "The registry file '" + path_ + "' is damaged (";
+    if (line > 0) where += "line " + std::to_string(line) + ": ";
+    where += reason + ")";
+    std::string aside;
+    if (SetAside(path_, aside)) {
+        Reset(State::Absent);
+        return where + "; it was kept as '" + aside + "' and a new one is started";
+    }
+    const std::string why = std::strerror(errno);
+    cached_ = false;
+    return where + " and could not be set aside (" + why + "); it is left unchanged";
+}
+
+} // namespace hive
