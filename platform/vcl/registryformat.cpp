@@ -480,8 +480,17 @@ private:
 } // namespace
 
 void Parse(const std::string& bytes, const std::string& rootName, Key& root) {
-    if (bytes.find('\0') != std::string::npos) throw ParseError{0, "binary data in a text file"};
-    HiveParser(bytes, rootName, root).Parse();
+    // regedit exports UTF-16LE with a byte-order mark; the mark tells it from UTF-8, which
+    // cannot begin with FF FE. UTF-16 without the mark is left to fail on its zero bytes.
+    std::string decoded;
+    const bool utf16 = bytes.compare(0, 2, "\xFF\xFE") == 0;
+    if (utf16) {
+        if (bytes.size() % 2 != 0) throw ParseError{0, "UTF-16 text cut inside a character"};
+        decoded = Utf16ToNarrow(bytes.substr(2));
+    }
+    const std::string& text = utf16 ? decoded : bytes;
+    if (text.find('\0') != std::string::npos) throw ParseError{0, "binary data in a text file"};
+    HiveParser(text, rootName, root).Parse();
 }
 
 } // namespace hive

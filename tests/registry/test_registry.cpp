@@ -46,6 +46,32 @@ std::vector<std::string> FilesIn(const fs::path& dir) {
     return names;
 }
 
+// UTF-8 text as UTF-16LE bytes, as Windows tools write it.
+std::string Utf16(const std::string& utf8) {
+    std::string out;
+    auto put = [&](unsigned u) {
+        out.push_back(static_cast<char>(u & 0xFF));
+        out.push_back(static_cast<char>(u >> 8));
+    };
+    for (size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        const size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        unsigned cp = len == 1 ? b : b & (0x7F >> len);
+        for (size_t k = 1; k < len; ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        if (cp >= 0x10000) {
+            put(0xD800 + ((cp - 0x10000) >> 10));
+            put(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            put(cp);
+        }
+        i += len;
+    }
+    return out;
+}
+
+const char kBom16[] = "\xFF\xFE";
+
 // The message of the registry error a call raises, or "" when it raises none.
 std::string ErrorOf(const std::function<void()>& call) {
     try {
@@ -439,6 +465,14 @@ TEST_F(Registry, DamagedHivesAreReportedAndKeptAside) {
         {"bad hex", kHead + key + "\"a\"=hex:0g\n", "bad hex byte"},
         {"text after value", kHead + key + "\"a\"=\"b\" c\n", "unexpected text after the value"},
         {"stray line", kHead + key + "Station Name=G4\n", "unexpected text"},
+        {"UTF-16 without its mark", Utf16(kHead + key), "binary data in a text file"},
+        {"UTF-16 big-endian", "\xFE\xFF" + Utf16(kHead + key).substr(1) + '\0',
+         "binary data in a text file"},
+        {"UTF-16 cut inside a character", kBom16 + Utf16(kHead + key).substr(1),
+         "UTF-16 text cut inside a character"},
+        {"UTF-16 of no hive", kBom16 + Utf16("REGEDIT5\r\n" + key), "line 1: no"},
+        {"UTF-16 holding a zero", kBom16 + Utf16(kHead + key + "\"a\"=\"b") + std::string(2, '\0'),
+         "binary data in a text file"},
         {"open key line", std::string(kHead) + "[HKEY_CURRENT_USER\\Software\n", "closing ']'"},
     };
     for (const Damage& c : cases) {
@@ -498,6 +532,50 @@ TEST_F(Registry, UnusualButValidHivesReadCleanly) {
     const std::string rewritten = Slurp(user_);
     EXPECT_NE(rewritten.find("\"Big\"=hex(b):01,02,03,04,05,06,07,08\n"), std::string::npos);
     EXPECT_NE(rewritten.find("\"Station Name\"=\"\\\\q\\\\\"\n"), std::string::npos);
+}
+
+// regedit's export: UTF-16LE with its byte-order mark and CR LF line ends.
+TEST_F(Registry, RegeditsUtf16ExportReadsAsTheSameHive) {
+    const std::string text =
+        "Windows Registry Editor Version 5.00\r\n\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Palvenor\\Ionarvo\\1.0]\r\n"
+        "\"Station Name\"=\"G4 \xC3\xA9\xE2\x82\xAC \xF0\x9F\x93\xA1\"\r\n"
+        "\"Time Ref\"=dword:00000001\r\n"
+        "\"Rx Delay\"=hex:00,00,00,00,00,00,29,40\r\n"
+        "\"Sounder Periods\"=hex:2c,01,00,00,3a,01,\\\r\n  00,00\r\n"
+        "\"Where\"=hex(2):25,00,41,00,25,00,00,00\r\n"
+        "\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Palvenor\\Ionarvo\\1.0\\Sub \xC3\xA9]\r\n"
+        "@=\"x\"\r\n"
+        "\r\n";
+    const std::string exported = kBom16 + Utf16(text);
+    Spit(user_, exported);
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(kKey, false));
+    EXPECT_EQ(reg.ReadString("Station Name"), "G4 \xC3\xA9\xE2\x82\xAC \xF0\x9F\x93\xA1");
+    EXPECT_EQ(reg.ReadInteger("Time Ref"), 1);
+    EXPECT_EQ(reg.ReadFloat("Rx Delay"), 12.5);
+    std::int32_t periods[2] = {};
+    EXPECT_EQ(reg.ReadBinaryData("Sounder Periods", periods, sizeof periods), 8);
+    EXPECT_EQ(periods[0], 300);
+    EXPECT_EQ(periods[1], 314);
+    EXPECT_EQ(reg.ReadString("Where"), "%A%");
+    EXPECT_EQ(reg.GetDataType("Where"), rdExpandString);
+    EXPECT_TRUE(reg.KeyExists("Sub \xC3\xA9"));
+    EXPECT_EQ(Slurp(user_), exported) << "reading does not write";
+    EXPECT_EQ(FilesIn(user_.parent_path()), (std::vector<std::string>{"user.reg"}));
+
+    // The next save writes the usual form, the same as from the hive written in UTF-8.
+    reg.WriteInteger("Time Ref", 1);
+    const std::string saved = Slurp(user_);
+    EXPECT_EQ(saved.rfind(kHead, 0), 0u) << "UTF-8 without a mark";
+    EXPECT_EQ(saved.find('\r'), std::string::npos);
+    Spit(user_, text);
+    Reload();
+    TRegistry fromUtf8;
+    ASSERT_TRUE(fromUtf8.OpenKey(kKey, false));
+    fromUtf8.WriteInteger("Time Ref", 1);
+    EXPECT_EQ(Slurp(user_), saved);
 }
 
 TEST_F(Registry, AHiveOfSeveralMegabytesReadsAndWrites) {
