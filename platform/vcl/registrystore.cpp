@@ -3,6 +3,7 @@
 #include "systime.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -31,6 +32,30 @@ void SyncFolder(const std::string& dir) {
 
 bool MayWriteFolder(const std::string& dir) {
     return faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+// Where the hive's bytes live: the path with every symbolic link to the file followed, so a
+// save replaces the file a dotfile manager links in, not the link. linked tells whether there
+// was a link; empty for a chain that does not end (a loop).
+std::string Target(const std::string& path, bool& linked) {
+    linked = false;
+    std::string p = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+        std::string to(PATH_MAX, '\0');
+        const ssize_t n = readlink(p.c_str(), to.data(), to.size());
+        if (n < 0 || static_cast<size_t>(n) >= to.size()) return "";
+        to.resize(static_cast<size_t>(n));
+        p = to[0] == '/' ? to : Folder(p) + "/" + to;
+        linked = true;
+    }
+    return "";
+}
+
+bool IsFolder(const std::string& dir) {
+    struct stat st {};
+    return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool MakeFolders(const std::string& dir, mode_t mode) {
@@ -94,9 +119,14 @@ void Store::Reset(State state) {
 
 bool Store::MayWrite() const {
     if (state_ == State::Unreadable) return false;
-    std::string dir = Folder(path_);
+    bool linked = false;
+    const std::string target = Target(path_, linked);
+    if (target.empty()) return false;
+    std::string dir = Folder(target);
     if (state_ == State::Loaded)
-        return faccessat(AT_FDCWD, path_.c_str(), W_OK, AT_EACCESS) == 0 && MayWriteFolder(dir);
+        return faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0 && MayWriteFolder(dir);
+    // A link that names no file yet: its target is made only in a folder that exists.
+    if (linked) return IsFolder(dir) && MayWriteFolder(dir);
     while (true) {
         struct stat st {};
         if (stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode) && MayWriteFolder(dir);
@@ -105,22 +135,24 @@ bool Store::MayWrite() const {
     }
 }
 
-// Temporary file, synced, renamed over the hive, folder synced.
+// Temporary file beside the target, synced, renamed over the target, folder synced.
 bool Store::Save() {
     const std::string text = Text(*root_, rootName_);
-    const std::string dir = Folder(path_);
-    bool ok = MakeFolders(dir, folderMode_);
+    bool linked = false;
+    const std::string target = Target(path_, linked);
+    const std::string dir = Folder(target);
+    bool ok = !target.empty() && (linked ? IsFolder(dir) : MakeFolders(dir, folderMode_));
     mode_t mode = fileMode_;
     struct stat st {};
-    if (stat(path_.c_str(), &st) == 0) mode = st.st_mode & 07777;
-    const size_t slash = path_.rfind('/');
-    const std::string base = slash == std::string::npos ? path_ : path_.substr(slash + 1);
+    if (stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
+    const size_t slash = target.rfind('/');
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     std::string tmp = dir + "/." + base + ".tmp-XXXXXX";
     const int fd = ok ? mkostemp(tmp.data(), O_CLOEXEC) : -1;
     if (fd >= 0) {
         ok = fchmod(fd, mode) == 0 && WriteAll(fd, text) && fsync(fd) == 0;
         ok = close(fd) == 0 && ok;
-        if (ok) ok = rename(tmp.c_str(), path_.c_str()) == 0;
+        if (ok) ok = rename(tmp.c_str(), target.c_str()) == 0;
         if (!ok) unlink(tmp.c_str());
     }
     if (fd < 0 || !ok) {
@@ -189,8 +221,11 @@ std::string Store::Refresh() {
     std::string where = "The registry file '" + path_ + "' is damaged (";
     if (line > 0) where += "line " + std::to_string(line) + ": ";
     where += reason + ")";
+    // Through a link the damaged file is its target: that goes aside, and the link stays.
+    bool linked = false;
+    const std::string target = Target(path_, linked);
     std::string aside;
-    if (SetAside(path_, aside)) {
+    if (SetAside(target.empty() ? path_ : target, aside)) {
         Reset(State::Absent);
         return where + "; it was kept as '" + aside + "' and a new one is started";
     }

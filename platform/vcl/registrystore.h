@@ -7,6 +7,9 @@
 // last read or written. A file that does not parse is renamed to "<file>.corrupt-<UTC time>";
 // the next save starts a new hive. Full access needs both the file and its folder to be
 // writable, since the file is replaced, not rewritten in place.
+// A hive that is a symbolic link (dotfile managers link it in) is kept through the link: the
+// file it finally names is the one replaced or set aside, beside it, and the link stays. A link
+// that names no file makes its target at the first save, in a folder that must exist.
 #pragma once
 
 #include "registryformat.h"
@@ -34,7 +37,8 @@ public:
     Key& Root() { return *root_; }
 
     // Whether the hive may be written: the file and its folder (or, for a hive not yet on
-    // disk, the nearest folder that exists, which is to receive the rest of the path).
+    // disk, the nearest folder that exists, which is to receive the rest of the path; for a
+    // link that names no file, the folder of the file it names).
     bool MayWrite() const;
 
     // Replaces the file with the tree's text. On failure the file is as it was, and the next

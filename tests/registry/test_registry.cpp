@@ -578,6 +578,82 @@ TEST_F(Registry, RegeditsUtf16ExportReadsAsTheSameHive) {
     EXPECT_EQ(Slurp(user_), saved);
 }
 
+// Dotfile managers keep the hive elsewhere and link it in: saves go through the link.
+TEST_F(Registry, ASaveGoesThroughASymbolicLinkToItsTarget) {
+    const fs::path kept = dir_ / "dotfiles" / "ionarvo" / "settings.reg";
+    const fs::path hop = dir_ / "dotfiles" / "current.reg";
+    Spit(kept, std::string(kHead) + "[HKEY_CURRENT_USER\\Software\\Palvenor\\Ionarvo\\1.0]\n" +
+                   "\"Station Name\"=\"OLD\"\n");
+    chmod(kept.c_str(), 0640);
+    fs::create_directories(user_.parent_path());
+    fs::create_symlink("ionarvo/settings.reg", hop); // relative to the link's folder
+    fs::create_symlink(hop, user_);                  // a chain of two links
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(kKey, false));
+    EXPECT_EQ(reg.ReadString("Station Name"), "OLD");
+    reg.WriteString("Station Name", "NEW");
+    EXPECT_TRUE(fs::is_symlink(user_));
+    EXPECT_TRUE(fs::is_symlink(hop));
+    EXPECT_EQ(fs::read_symlink(hop), "ionarvo/settings.reg");
+    EXPECT_NE(Slurp(kept).find("\"Station Name\"=\"NEW\""), std::string::npos);
+    EXPECT_EQ(fs::status(kept).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(FilesIn(kept.parent_path()), (std::vector<std::string>{"settings.reg"}));
+    EXPECT_EQ(FilesIn(user_.parent_path()), (std::vector<std::string>{"user.reg"}));
+    Reload();
+    EXPECT_EQ(reg.ReadString("Station Name"), "NEW");
+
+    // A damaged target is set aside beside itself; the link stays and names a new hive.
+    Spit(kept, "garbage");
+    Reload();
+    const std::string err = ErrorOf([&] { reg.KeyExists(kKey); });
+    EXPECT_NE(err.find("kept as '" + kept.string() + ".corrupt-20240517T103000Z'"),
+              std::string::npos)
+        << err;
+    EXPECT_TRUE(fs::is_symlink(user_));
+    ASSERT_TRUE(reg.OpenKey(kKey, true));
+    EXPECT_TRUE(fs::is_symlink(user_));
+    EXPECT_NE(Slurp(kept).find("[HKEY_CURRENT_USER\\Software\\Palvenor\\Ionarvo\\1.0]"),
+              std::string::npos);
+    EXPECT_EQ(Slurp(kept.string() + ".corrupt-20240517T103000Z"), "garbage");
+}
+
+// A link whose target is not there yet: made where the link points when that folder exists,
+// refused like an unwritable hive otherwise.
+TEST_F(Registry, ADanglingLinkMakesItsTargetOnlyInAFolderThatExists) {
+    const struct {
+        const char* target;
+        bool made;
+    } cases[] = {{"dotfiles/user.reg", true}, {"missing/folder/user.reg", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        fs::remove_all(user_.parent_path());
+        fs::remove_all(dir_ / "dotfiles");
+        fs::create_directories(dir_ / "dotfiles");
+        fs::create_directories(user_.parent_path());
+        const fs::path target = dir_ / c.target;
+        fs::create_symlink(target, user_);
+        Reload();
+        TRegistry reg;
+        EXPECT_FALSE(reg.KeyExists(kKey));
+        EXPECT_EQ(reg.OpenKey(kKey, true), c.made);
+        EXPECT_TRUE(fs::is_symlink(user_));
+        EXPECT_EQ(fs::read_symlink(user_), target);
+        EXPECT_EQ(fs::exists(target), c.made);
+        EXPECT_EQ(fs::exists(target.parent_path()), c.made) << "no folder is made";
+        if (c.made) {
+            reg.WriteInteger("Time Ref", 1);
+            EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+                      fs::perms::owner_read | fs::perms::owner_write);
+            EXPECT_NE(Slurp(target).find("\"Time Ref\"=dword:00000001"), std::string::npos);
+        } else {
+            EXPECT_EQ(ErrorOf([&] { reg.WriteInteger("Time Ref", 1); }),
+                      "Failed to set data for 'Time Ref'");
+        }
+        EXPECT_EQ(FilesIn(user_.parent_path()), (std::vector<std::string>{"user.reg"}));
+    }
+}
+
 TEST_F(Registry, AHiveOfSeveralMegabytesReadsAndWrites) {
     std::string hex = "2a";
     for (int b = 1; b < 50; ++b)
