@@ -6,7 +6,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +53,68 @@ std::string Target(const std::string& path, bool& linked) {
         linked = true;
     }
     return "";
+}
+
+std::string Name(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A save's temporary file is this prefix and the six characters mkostemp adds.
+std::string TempPrefix(const std::string& name) {
+    return "." + name + ".tmp-";
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A save holds an exclusive lock on its temporary file from just after making it until the file
+// is renamed into place. The kernel drops the lock when the writer ends, however it ends (also
+// kill -9), and on any host that shares the folder, where a process id would mean nothing. So a
+// temporary file whose lock can be had is the leftover of an interrupted save, and one whose
+// lock is held belongs to a live save and stays. Removes the leftovers of the hive file named
+// name in dir.
+void RemoveLeftovers(const std::string& dir, const std::string& name) {
+    DIR* d = opendir(dir.c_str());
+    if (!d) return;
+    const std::string prefix = TempPrefix(name);
+    while (const dirent* e = readdir(d)) {
+        const std::string entry = e->d_name;
+        if (entry.size() != prefix.size() + 6 || entry.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string path = dir + "/" + entry;
+        const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat held {};
+        struct stat named {};
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+            lstat(path.c_str(), &named) == 0 && SameFile(held, named))
+            unlink(path.c_str());
+        close(fd);
+    }
+    closedir(d);
+}
+
+// Makes a save's temporary file from the pattern in tmp and takes its lock; -1 on failure.
+int MakeTemp(std::string& tmp) {
+    const std::string pattern = tmp;
+    for (int tries = 0; tries < 100; ++tries) {
+        tmp = pattern;
+        const int fd = mkostemp(tmp.data(), O_CLOEXEC);
+        if (fd < 0) return -1;
+        // On a file system without locks the file stays unlocked; no other save can lock it to
+        // remove it there either.
+        while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+        // Another save may have taken the file for a leftover before it was locked.
+        struct stat held {};
+        struct stat named {};
+        if (fstat(fd, &held) == 0 && lstat(tmp.c_str(), &named) == 0 && SameFile(held, named))
+            return fd;
+        close(fd);
+    }
+    return -1;
 }
 
 bool IsFolder(const std::string& dir) {
@@ -142,18 +206,22 @@ bool Store::Save() {
     const std::string target = Target(path_, linked);
     const std::string dir = Folder(target);
     bool ok = !target.empty() && (linked ? IsFolder(dir) : MakeFolders(dir, folderMode_));
+    if (ok) {
+        RemoveLeftovers(dir, Name(target));
+        // Saves made before links were followed wrote beside the link.
+        if (linked) RemoveLeftovers(Folder(path_), Name(path_));
+    }
     mode_t mode = fileMode_;
     struct stat st {};
     if (stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
-    const size_t slash = target.rfind('/');
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string tmp = dir + "/." + base + ".tmp-XXXXXX";
-    const int fd = ok ? mkostemp(tmp.data(), O_CLOEXEC) : -1;
+    std::string tmp = dir + "/" + TempPrefix(Name(target)) + "XXXXXX";
+    const int fd = ok ? MakeTemp(tmp) : -1;
     if (fd >= 0) {
-        ok = fchmod(fd, mode) == 0 && WriteAll(fd, text) && fsync(fd) == 0;
-        ok = close(fd) == 0 && ok;
-        if (ok) ok = rename(tmp.c_str(), target.c_str()) == 0;
+        // Renamed while still open: the lock marks a live save until the file is in place.
+        ok = fchmod(fd, mode) == 0 && WriteAll(fd, text) && fsync(fd) == 0 &&
+             rename(tmp.c_str(), target.c_str()) == 0;
         if (!ok) unlink(tmp.c_str());
+        close(fd);
     }
     if (fd < 0 || !ok) {
         cached_ = false;

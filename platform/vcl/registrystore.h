@@ -2,14 +2,15 @@
 //
 // A save writes the whole file again: a temporary file in the same folder, synced, then
 // renamed over the hive, so a crash leaves the old or the new file, never a mix (at worst a
-// stray hidden ".<name>.tmp-*" beside it). Every Refresh reads the file again, so changes by
-// another process are seen; the tree is parsed again only when the bytes differ from those
-// last read or written. A file that does not parse is renamed to "<file>.corrupt-<UTC time>";
-// the next save starts a new hive. Full access needs both the file and its folder to be
-// writable, since the file is replaced, not rewritten in place.
-// A hive that is a symbolic link (dotfile managers link it in) is kept through the link: the
-// file it finally names is the one replaced or set aside, beside it, and the link stays. A link
-// that names no file makes its target at the first save, in a folder that must exist.
+// stray hidden ".<name>.tmp-*" beside it, which the next save removes; the temporary file of a
+// save still being written, by any process, is locked and stays). Every Refresh reads the file
+// again, so changes by another process are seen; the tree is parsed again only when the bytes
+// differ from those last read or written. A file that does not parse is renamed to
+// "<file>.corrupt-<UTC time>"; the next save starts a new hive. Full access needs both the file and
+// its folder to be writable, since the file is replaced, not rewritten in place. A hive that is a
+// symbolic link (dotfile managers link it in) is kept through the link: the file it finally names
+// is the one replaced or set aside, beside it, and the link stays. A link that names no file makes
+// its target at the first save, in a folder that must exist.
 #pragma once
 
 #include "registryformat.h"

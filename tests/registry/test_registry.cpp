@@ -12,6 +12,7 @@
 #include <functional>
 #include <grp.h>
 #include <sstream>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -680,6 +681,146 @@ TEST_F(Registry, AHiveOfSeveralMegabytesReadsAndWrites) {
     EXPECT_EQ(reg.GetDataSize("Data"), 50);
 }
 
+// Saves a hive too big for a file-size limit set first: the save's write passes the limit.
+void WriteBeyond(rlim_t limit) {
+    rlimit r{limit, limit};
+    setrlimit(RLIMIT_FSIZE, &r);
+    TRegistry reg;
+    reg.OpenKey(kKey, false);
+    reg.WriteString("Station Name", std::string(5000, 'N'));
+}
+
+// Saves killed part-way leave their temporary files; the next save removes them, and nothing
+// else that lies beside the hive.
+TEST_F(Registry, ASaveRemovesWhatInterruptedSavesLeft) {
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(kKey, true));
+        reg.WriteString("Station Name", "OLD");
+    }
+    const fs::path dir = user_.parent_path();
+    const rlim_t limit = Slurp(user_).size() + 40;
+    for (int kill = 0; kill < 3; ++kill)
+        EXPECT_EXIT(WriteBeyond(limit), ::testing::KilledBySignal(SIGXFSZ), "");
+    Spit(dir / ".user.reg.tmp-abc123", "left by an older version");
+    const std::vector<std::string> others = {
+        ".machine.reg.tmp-abc123", // another hive's
+        ".user.reg.tmp-1234567",   // not a name a save makes
+        ".user.reg.tmp-link01",    // a link, and what it names
+        "elsewhere",
+        "user.reg",
+        "user.reg.corrupt-20240517T103000Z",
+    };
+    for (const std::string& f : others)
+        if (f != "user.reg" && f != ".user.reg.tmp-link01") Spit(dir / f, "keep");
+    fs::create_symlink(dir / "elsewhere", dir / ".user.reg.tmp-link01");
+    fs::create_directory(dir / ".user.reg.tmp-dir001");
+    // Each killed save removed the one before it: one leftover of its own, the planted one
+    // and the folder.
+    EXPECT_EQ(FilesIn(dir).size(), others.size() + 3);
+
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(kKey, false));
+    EXPECT_EQ(reg.ReadString("Station Name"), "OLD");
+    EXPECT_EQ(FilesIn(dir).size(), others.size() + 3) << "reading removes nothing";
+    reg.WriteString("Station Name", "NEW");
+    std::vector<std::string> kept = others;
+    kept.push_back(".user.reg.tmp-dir001");
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(FilesIn(dir), kept);
+    EXPECT_EQ(Slurp(dir / "elsewhere"), "keep");
+}
+
+// Where the hive is a link, leftovers lie beside its target, and from older saves beside the
+// link itself.
+TEST_F(Registry, ASaveThroughALinkRemovesLeftoversOnBothSides) {
+    const fs::path kept = dir_ / "dotfiles" / "settings.reg";
+    Spit(kept, kHead);
+    fs::create_directories(user_.parent_path());
+    fs::create_symlink(kept, user_);
+    Spit(kept.parent_path() / ".settings.reg.tmp-a1b2c3", "half");
+    Spit(user_.parent_path() / ".user.reg.tmp-d4e5f6", "half");
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(kKey, true));
+    EXPECT_EQ(FilesIn(kept.parent_path()), (std::vector<std::string>{"settings.reg"}));
+    EXPECT_EQ(FilesIn(user_.parent_path()), (std::vector<std::string>{"user.reg"}));
+}
+
+// Another process in the middle of a save (here held still where its file grows past a limit)
+// keeps its temporary file while this one saves; once it is gone, the next save removes it.
+TEST_F(Registry, ALiveSavesTemporaryFileSurvivesOtherSaves) {
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(kKey, true));
+        reg.WriteString("Station Name", "OLD");
+    }
+    const fs::path dir = user_.parent_path();
+    const rlim_t limit = Slurp(user_).size() + 40;
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    static int readyFd;
+    readyFd = ready[1];
+    // Ends the writer however the test ends.
+    struct Reaper {
+        pid_t pid = -1;
+        ~Reaper() {
+            if (pid <= 0) return;
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    } reaper;
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        close(ready[0]);
+        // At the write that passes the limit: tell the test, then stay in the save.
+        std::signal(SIGXFSZ, [](int) {
+            const char c = 'w';
+            (void)!write(readyFd, &c, 1);
+            while (true)
+                pause();
+        });
+        WriteBeyond(limit);
+        std::_Exit(3); // the save should not have ended
+    }
+    reaper.pid = writer;
+    close(ready[1]);
+    char c = 0;
+    const bool inSave = read(ready[0], &c, 1) == 1; // 0: the writer ended without saving
+    close(ready[0]);
+    std::vector<std::string> files = FilesIn(dir);
+    if (inSave) {
+        ASSERT_EQ(files.size(), 2u);
+        ASSERT_EQ(files[0].rfind(".user.reg.tmp-", 0), 0u);
+        const fs::path live = dir / files[0];
+        struct stat before {};
+        ASSERT_EQ(stat(live.c_str(), &before), 0);
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(kKey, false));
+        reg.WriteString("Station Name", "MINE");
+        reg.WriteInteger("Time Ref", 1);
+        EXPECT_EQ(FilesIn(dir), files) << "the live save's file stays";
+        struct stat after {};
+        ASSERT_EQ(stat(live.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_size, static_cast<off_t>(limit));
+        EXPECT_EQ(reg.ReadString("Station Name"), "MINE");
+    }
+    kill(writer, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    reaper.pid = -1;
+    ASSERT_TRUE(inSave) << "the writer did not reach the limit";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(kKey, false));
+    reg.WriteInteger("Time Ref", 2);
+    EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"user.reg"}));
+    EXPECT_EQ(reg.ReadString("Station Name"), "MINE");
+}
+
 // Checks run in a child process without the rights to write the per-machine hive; the child
 // exits 0 when all held and prints what failed otherwise.
 void AsUnprivileged(const std::function<std::string()>& checks) {
@@ -756,13 +897,7 @@ TEST_F(Registry, ACrashOrFailureWhileWritingLeavesTheOldHive) {
     }
     const std::string before = Slurp(user_);
     const rlim_t limit = before.size() + 40;
-    auto writeBig = [&] {
-        rlimit r{limit, limit};
-        setrlimit(RLIMIT_FSIZE, &r);
-        TRegistry reg;
-        reg.OpenKey(kKey, false);
-        reg.WriteString("Station Name", std::string(5000, 'N'));
-    };
+    auto writeBig = [&] { WriteBeyond(limit); };
     // Killed by the file-size limit in the middle of writing the new hive.
     EXPECT_EXIT(writeBig(), ::testing::KilledBySignal(SIGXFSZ), "");
     EXPECT_EQ(Slurp(user_), before);
