@@ -71,10 +71,10 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 
 // A save holds an exclusive lock on its temporary file from just after making it until the file
 // is renamed into place. The kernel drops the lock when the writer ends, however it ends (also
-// kill -9), and on any host that shares the folder, where a process id would mean nothing. So a
-// temporary file whose lock can be had is the leftover of an interrupted save, and one whose
-// lock is held belongs to a live save and stays. Removes the leftovers of the hive file named
-// name in dir.
+// kill -9), and the lock is seen from every process, also in other process-id namespaces, where
+// a process id in the name would mean nothing. So a temporary file whose lock can be had is the
+// leftover of an interrupted save, and one whose lock is held belongs to a live save and stays.
+// Removes the leftovers of the hive file named name in dir.
 void RemoveLeftovers(const std::string& dir, const std::string& name) {
     DIR* d = opendir(dir.c_str());
     if (!d) return;
@@ -84,11 +84,14 @@ void RemoveLeftovers(const std::string& dir, const std::string& name) {
         if (entry.size() != prefix.size() + 6 || entry.compare(0, prefix.size(), prefix) != 0)
             continue;
         const std::string path = dir + "/" + entry;
-        const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        struct stat named {};
+        if (lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) continue;
+        // Opened for writing, as network file systems grant exclusive locks only then.
+        const int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
         struct stat held {};
-        struct stat named {};
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+        // Still the file looked at: the name may have been taken by a save since.
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 &&
             lstat(path.c_str(), &named) == 0 && SameFile(held, named))
             unlink(path.c_str());
         close(fd);
