@@ -3,7 +3,9 @@
 #include "registrystore.h"
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <pwd.h>
 #include <unistd.h>
