@@ -4,17 +4,11 @@
 //   HKEY_CURRENT_USER   $XDG_CONFIG_HOME/ionarvo/user.reg (~/.config when the variable is unset)
 //   HKEY_LOCAL_MACHINE  /var/lib/ionarvo/machine.reg (an administrator makes the folder and the
 //                       file writable for those who may store the per-machine settings)
-// Texts are "quoted" with \ and \" escaped, or hex(1) when they hold a line break or a zero
-// byte; REG_EXPAND_SZ is hex(2); both hex forms hold UTF-16LE, as regedit writes them, with
-// bytes that are not UTF-8 carried as U+DC80..U+DCFF so they come back unchanged. Quoted names
-// and texts are written as their bytes stand (UTF-8 from the class library).
-// Every call that changes a hive writes the whole file again before it returns: a temporary
-// file in the same folder, synced, then renamed over the hive, so a crash leaves the old or the
-// new file, never a mix (at worst a stray hidden ".<name>.tmp-*" beside it). Every call reads
-// the file again first, so changes by another process are seen. A file that does not parse is
-// renamed to "<file>.corrupt-<UTC time>" and reported by the call that found it; the next
-// write starts a new hive. Full access needs both the file and its folder to be writable,
-// since the file is replaced, not rewritten in place.
+// The text of a hive is described in registryformat.h, how its file is kept in
+// registrystore.h: every call that changes a hive writes the whole file again before it
+// returns, replacing it atomically; every call reads the file again first, so changes by
+// another process are seen; a file that does not parse is set aside and reported by the call
+// that found it. Full access needs both the file and its folder to be writable.
 #pragma once
 
 #include "sysutils.h"

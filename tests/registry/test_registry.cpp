@@ -12,6 +12,7 @@
 #include <functional>
 #include <grp.h>
 #include <sstream>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -45,6 +46,32 @@ std::vector<std::string> FilesIn(const fs::path& dir) {
     std::sort(names.begin(), names.end());
     return names;
 }
+
+// UTF-8 text as UTF-16LE bytes, as Windows tools write it.
+std::string Utf16(const std::string& utf8) {
+    std::string out;
+    auto put = [&](unsigned u) {
+        out.push_back(static_cast<char>(u & 0xFF));
+        out.push_back(static_cast<char>(u >> 8));
+    };
+    for (size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        const size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        unsigned cp = len == 1 ? b : b & (0x7F >> len);
+        for (size_t k = 1; k < len; ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        if (cp >= 0x10000) {
+            put(0xD800 + ((cp - 0x10000) >> 10));
+            put(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            put(cp);
+        }
+        i += len;
+    }
+    return out;
+}
+
+const char kBom16[] = "\xFF\xFE";
 
 // The message of the registry error a call raises, or "" when it raises none.
 std::string ErrorOf(const std::function<void()>& call) {
@@ -439,6 +466,14 @@ TEST_F(Registry, DamagedHivesAreReportedAndKeptAside) {
         {"bad hex", kHead + key + "\"a\"=hex:0g\n", "bad hex byte"},
         {"text after value", kHead + key + "\"a\"=\"b\" c\n", "unexpected text after the value"},
         {"stray line", kHead + key + "Station Name=G4\n", "unexpected text"},
+        {"UTF-16 without its mark", Utf16(kHead + key), "binary data in a text file"},
+        {"UTF-16 big-endian", "\xFE\xFF" + Utf16(kHead + key).substr(1) + '\0',
+         "binary data in a text file"},
+        {"UTF-16 cut inside a character", kBom16 + Utf16(kHead + key).substr(1),
+         "UTF-16 text cut inside a character"},
+        {"UTF-16 of no hive", kBom16 + Utf16("REGEDIT5\r\n" + key), "line 1: no"},
+        {"UTF-16 holding a zero", kBom16 + Utf16(kHead + key + "\"a\"=\"b") + std::string(2, '\0'),
+         "binary data in a text file"},
         {"open key line", std::string(kHead) + "[HKEY_CURRENT_USER\\Software\n", "closing ']'"},
     };
     for (const Damage& c : cases) {
@@ -500,6 +535,126 @@ TEST_F(Registry, UnusualButValidHivesReadCleanly) {
     EXPECT_NE(rewritten.find("\"Station Name\"=\"\\\\q\\\\\"\n"), std::string::npos);
 }
 
+// regedit's export: UTF-16LE with its byte-order mark and CR LF line ends.
+TEST_F(Registry, RegeditsUtf16ExportReadsAsTheSameHive) {
+    const std::string text =
+        "Windows Registry Editor Version 5.00\r\n\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Palvenor\\Ionarvo\\1.0]\r\n"
+        "\"Station Name\"=\"G4 \xC3\xA9\xE2\x82\xAC \xF0\x9F\x93\xA1\"\r\n"
+        "\"Time Ref\"=dword:00000001\r\n"
+        "\"Rx Delay\"=hex:00,00,00,00,00,00,29,40\r\n"
+        "\"Sounder Periods\"=hex:2c,01,00,00,3a,01,\\\r\n  00,00\r\n"
+        "\"Where\"=hex(2):25,00,41,00,25,00,00,00\r\n"
+        "\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Palvenor\\Ionarvo\\1.0\\Sub \xC3\xA9]\r\n"
+        "@=\"x\"\r\n"
+        "\r\n";
+    const std::string exported = kBom16 + Utf16(text);
+    Spit(user_, exported);
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(kKey, false));
+    EXPECT_EQ(reg.ReadString("Station Name"), "G4 \xC3\xA9\xE2\x82\xAC \xF0\x9F\x93\xA1");
+    EXPECT_EQ(reg.ReadInteger("Time Ref"), 1);
+    EXPECT_EQ(reg.ReadFloat("Rx Delay"), 12.5);
+    std::int32_t periods[2] = {};
+    EXPECT_EQ(reg.ReadBinaryData("Sounder Periods", periods, sizeof periods), 8);
+    EXPECT_EQ(periods[0], 300);
+    EXPECT_EQ(periods[1], 314);
+    EXPECT_EQ(reg.ReadString("Where"), "%A%");
+    EXPECT_EQ(reg.GetDataType("Where"), rdExpandString);
+    EXPECT_TRUE(reg.KeyExists("Sub \xC3\xA9"));
+    EXPECT_EQ(Slurp(user_), exported) << "reading does not write";
+    EXPECT_EQ(FilesIn(user_.parent_path()), (std::vector<std::string>{"user.reg"}));
+
+    // The next save writes the usual form, the same as from the hive written in UTF-8.
+    reg.WriteInteger("Time Ref", 1);
+    const std::string saved = Slurp(user_);
+    EXPECT_EQ(saved.rfind(kHead, 0), 0u) << "UTF-8 without a mark";
+    EXPECT_EQ(saved.find('\r'), std::string::npos);
+    Spit(user_, text);
+    Reload();
+    TRegistry fromUtf8;
+    ASSERT_TRUE(fromUtf8.OpenKey(kKey, false));
+    fromUtf8.WriteInteger("Time Ref", 1);
+    EXPECT_EQ(Slurp(user_), saved);
+}
+
+// Dotfile managers keep the hive elsewhere and link it in: saves go through the link.
+TEST_F(Registry, ASaveGoesThroughASymbolicLinkToItsTarget) {
+    const fs::path kept = dir_ / "dotfiles" / "ionarvo" / "settings.reg";
+    const fs::path hop = dir_ / "dotfiles" / "current.reg";
+    Spit(kept, std::string(kHead) + "[HKEY_CURRENT_USER\\Software\\Palvenor\\Ionarvo\\1.0]\n" +
+                   "\"Station Name\"=\"OLD\"\n");
+    chmod(kept.c_str(), 0640);
+    fs::create_directories(user_.parent_path());
+    fs::create_symlink("ionarvo/settings.reg", hop); // relative to the link's folder
+    fs::create_symlink(hop, user_);                  // a chain of two links
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(kKey, false));
+    EXPECT_EQ(reg.ReadString("Station Name"), "OLD");
+    reg.WriteString("Station Name", "NEW");
+    EXPECT_TRUE(fs::is_symlink(user_));
+    EXPECT_TRUE(fs::is_symlink(hop));
+    EXPECT_EQ(fs::read_symlink(hop), "ionarvo/settings.reg");
+    EXPECT_NE(Slurp(kept).find("\"Station Name\"=\"NEW\""), std::string::npos);
+    EXPECT_EQ(fs::status(kept).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(FilesIn(kept.parent_path()), (std::vector<std::string>{"settings.reg"}));
+    EXPECT_EQ(FilesIn(user_.parent_path()), (std::vector<std::string>{"user.reg"}));
+    Reload();
+    EXPECT_EQ(reg.ReadString("Station Name"), "NEW");
+
+    // A damaged target is set aside beside itself; the link stays and names a new hive.
+    Spit(kept, "garbage");
+    Reload();
+    const std::string err = ErrorOf([&] { reg.KeyExists(kKey); });
+    EXPECT_NE(err.find("kept as '" + kept.string() + ".corrupt-20240517T103000Z'"),
+              std::string::npos)
+        << err;
+    EXPECT_TRUE(fs::is_symlink(user_));
+    ASSERT_TRUE(reg.OpenKey(kKey, true));
+    EXPECT_TRUE(fs::is_symlink(user_));
+    EXPECT_NE(Slurp(kept).find("[HKEY_CURRENT_USER\\Software\\Palvenor\\Ionarvo\\1.0]"),
+              std::string::npos);
+    EXPECT_EQ(Slurp(kept.string() + ".corrupt-20240517T103000Z"), "garbage");
+}
+
+// A link whose target is not there yet: made where the link points when that folder exists,
+// refused like an unwritable hive otherwise.
+TEST_F(Registry, ADanglingLinkMakesItsTargetOnlyInAFolderThatExists) {
+    const struct {
+        const char* target;
+        bool made;
+    } cases[] = {{"dotfiles/user.reg", true}, {"missing/folder/user.reg", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        fs::remove_all(user_.parent_path());
+        fs::remove_all(dir_ / "dotfiles");
+        fs::create_directories(dir_ / "dotfiles");
+        fs::create_directories(user_.parent_path());
+        const fs::path target = dir_ / c.target;
+        fs::create_symlink(target, user_);
+        Reload();
+        TRegistry reg;
+        EXPECT_FALSE(reg.KeyExists(kKey));
+        EXPECT_EQ(reg.OpenKey(kKey, true), c.made);
+        EXPECT_TRUE(fs::is_symlink(user_));
+        EXPECT_EQ(fs::read_symlink(user_), target);
+        EXPECT_EQ(fs::exists(target), c.made);
+        EXPECT_EQ(fs::exists(target.parent_path()), c.made) << "no folder is made";
+        if (c.made) {
+            reg.WriteInteger("Time Ref", 1);
+            EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+                      fs::perms::owner_read | fs::perms::owner_write);
+            EXPECT_NE(Slurp(target).find("\"Time Ref\"=dword:00000001"), std::string::npos);
+        } else {
+            EXPECT_EQ(ErrorOf([&] { reg.WriteInteger("Time Ref", 1); }),
+                      "Failed to set data for 'Time Ref'");
+        }
+        EXPECT_EQ(FilesIn(user_.parent_path()), (std::vector<std::string>{"user.reg"}));
+    }
+}
+
 TEST_F(Registry, AHiveOfSeveralMegabytesReadsAndWrites) {
     std::string hex = "2a";
     for (int b = 1; b < 50; ++b)
@@ -524,6 +679,146 @@ TEST_F(Registry, AHiveOfSeveralMegabytesReadsAndWrites) {
     Reload();
     ASSERT_TRUE(reg.OpenKey("\\Bulk\\Key 7", false));
     EXPECT_EQ(reg.GetDataSize("Data"), 50);
+}
+
+// Saves a hive too big for a file-size limit set first: the save's write passes the limit.
+void WriteBeyond(rlim_t limit) {
+    rlimit r{limit, limit};
+    setrlimit(RLIMIT_FSIZE, &r);
+    TRegistry reg;
+    reg.OpenKey(kKey, false);
+    reg.WriteString("Station Name", std::string(5000, 'N'));
+}
+
+// Saves killed part-way leave their temporary files; the next save removes them, and nothing
+// else that lies beside the hive.
+TEST_F(Registry, ASaveRemovesWhatInterruptedSavesLeft) {
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(kKey, true));
+        reg.WriteString("Station Name", "OLD");
+    }
+    const fs::path dir = user_.parent_path();
+    const rlim_t limit = Slurp(user_).size() + 40;
+    for (int kill = 0; kill < 3; ++kill)
+        EXPECT_EXIT(WriteBeyond(limit), ::testing::KilledBySignal(SIGXFSZ), "");
+    Spit(dir / ".user.reg.tmp-abc123", "left by an older version");
+    const std::vector<std::string> others = {
+        ".machine.reg.tmp-abc123", // another hive's
+        ".user.reg.tmp-1234567",   // not a name a save makes
+        ".user.reg.tmp-link01",    // a link, and what it names
+        "elsewhere",
+        "user.reg",
+        "user.reg.corrupt-20240517T103000Z",
+    };
+    for (const std::string& f : others)
+        if (f != "user.reg" && f != ".user.reg.tmp-link01") Spit(dir / f, "keep");
+    fs::create_symlink(dir / "elsewhere", dir / ".user.reg.tmp-link01");
+    fs::create_directory(dir / ".user.reg.tmp-dir001");
+    // Each killed save removed the one before it: one leftover of its own, the planted one
+    // and the folder.
+    EXPECT_EQ(FilesIn(dir).size(), others.size() + 3);
+
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(kKey, false));
+    EXPECT_EQ(reg.ReadString("Station Name"), "OLD");
+    EXPECT_EQ(FilesIn(dir).size(), others.size() + 3) << "reading removes nothing";
+    reg.WriteString("Station Name", "NEW");
+    std::vector<std::string> kept = others;
+    kept.push_back(".user.reg.tmp-dir001");
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(FilesIn(dir), kept);
+    EXPECT_EQ(Slurp(dir / "elsewhere"), "keep");
+}
+
+// Where the hive is a link, leftovers lie beside its target, and from older saves beside the
+// link itself.
+TEST_F(Registry, ASaveThroughALinkRemovesLeftoversOnBothSides) {
+    const fs::path kept = dir_ / "dotfiles" / "settings.reg";
+    Spit(kept, kHead);
+    fs::create_directories(user_.parent_path());
+    fs::create_symlink(kept, user_);
+    Spit(kept.parent_path() / ".settings.reg.tmp-a1b2c3", "half");
+    Spit(user_.parent_path() / ".user.reg.tmp-d4e5f6", "half");
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(kKey, true));
+    EXPECT_EQ(FilesIn(kept.parent_path()), (std::vector<std::string>{"settings.reg"}));
+    EXPECT_EQ(FilesIn(user_.parent_path()), (std::vector<std::string>{"user.reg"}));
+}
+
+// Another process in the middle of a save (here held still where its file grows past a limit)
+// keeps its temporary file while this one saves; once it is gone, the next save removes it.
+TEST_F(Registry, ALiveSavesTemporaryFileSurvivesOtherSaves) {
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(kKey, true));
+        reg.WriteString("Station Name", "OLD");
+    }
+    const fs::path dir = user_.parent_path();
+    const rlim_t limit = Slurp(user_).size() + 40;
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    static int readyFd;
+    readyFd = ready[1];
+    // Ends the writer however the test ends.
+    struct Reaper {
+        pid_t pid = -1;
+        ~Reaper() {
+            if (pid <= 0) return;
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    } reaper;
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        close(ready[0]);
+        // At the write that passes the limit: tell the test, then stay in the save.
+        std::signal(SIGXFSZ, [](int) {
+            const char c = 'w';
+            (void)!write(readyFd, &c, 1);
+            while (true)
+                pause();
+        });
+        WriteBeyond(limit);
+        std::_Exit(3); // the save should not have ended
+    }
+    reaper.pid = writer;
+    close(ready[1]);
+    char c = 0;
+    const bool inSave = read(ready[0], &c, 1) == 1; // 0: the writer ended without saving
+    close(ready[0]);
+    std::vector<std::string> files = FilesIn(dir);
+    if (inSave) {
+        ASSERT_EQ(files.size(), 2u);
+        ASSERT_EQ(files[0].rfind(".user.reg.tmp-", 0), 0u);
+        const fs::path live = dir / files[0];
+        struct stat before {};
+        ASSERT_EQ(stat(live.c_str(), &before), 0);
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(kKey, false));
+        reg.WriteString("Station Name", "MINE");
+        reg.WriteInteger("Time Ref", 1);
+        EXPECT_EQ(FilesIn(dir), files) << "the live save's file stays";
+        struct stat after {};
+        ASSERT_EQ(stat(live.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_size, static_cast<off_t>(limit));
+        EXPECT_EQ(reg.ReadString("Station Name"), "MINE");
+    }
+    kill(writer, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    reaper.pid = -1;
+    ASSERT_TRUE(inSave) << "the writer did not reach the limit";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(kKey, false));
+    reg.WriteInteger("Time Ref", 2);
+    EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"user.reg"}));
+    EXPECT_EQ(reg.ReadString("Station Name"), "MINE");
 }
 
 // Checks run in a child process without the rights to write the per-machine hive; the child
@@ -602,13 +897,7 @@ TEST_F(Registry, ACrashOrFailureWhileWritingLeavesTheOldHive) {
     }
     const std::string before = Slurp(user_);
     const rlim_t limit = before.size() + 40;
-    auto writeBig = [&] {
-        rlimit r{limit, limit};
-        setrlimit(RLIMIT_FSIZE, &r);
-        TRegistry reg;
-        reg.OpenKey(kKey, false);
-        reg.WriteString("Station Name", std::string(5000, 'N'));
-    };
+    auto writeBig = [&] { WriteBeyond(limit); };
     // Killed by the file-size limit in the middle of writing the new hive.
     EXPECT_EXIT(writeBig(), ::testing::KilledBySignal(SIGXFSZ), "");
     EXPECT_EQ(Slurp(user_), before);
