@@ -1,5 +1,8 @@
 // The registry layer against temporary hive files.
 #include "registry.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
+#include "support/unprivileged.h"
 #include "systime.h"
 
 #include <gtest/gtest.h>
@@ -8,9 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <grp.h>
 #include <sstream>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -26,17 +27,8 @@ const char kKey[] = "\\Software\\Palvenor\\Ionarvo\\1.0";
 const char kOld[] = "\\Software\\Palvenor\\Ionarvo\\0.9";
 const char kHead[] = "Windows Registry Editor Version 5.00\n\n";
 
-std::string Slurp(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-void Spit(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
+using support::Slurp;
+using support::Spit;
 
 std::vector<std::string> FilesIn(const fs::path& dir) {
     std::vector<std::string> names;
@@ -86,10 +78,6 @@ std::string ErrorOf(const std::function<void()>& call) {
 class Registry : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/ionarvo-reg-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        chmod(dir_.c_str(), 0755); // the unprivileged checks must reach into it
         user_ = dir_ / "user" / "user.reg";
         machine_ = dir_ / "machine" / "machine.reg";
         Reload();
@@ -99,9 +87,6 @@ protected:
         SetSystemTimeSource({});
         SetRegistryHivePath(HKEY_CURRENT_USER, "");
         SetRegistryHivePath(HKEY_LOCAL_MACHINE, "");
-        for (const auto& e : fs::recursive_directory_iterator(dir_))
-            if (e.is_directory()) chmod(e.path().c_str(), 0755);
-        fs::remove_all(dir_);
     }
     // Forgets what the layer holds, so the next call parses the files again.
     void Reload() {
@@ -109,7 +94,8 @@ protected:
         SetRegistryHivePath(HKEY_LOCAL_MACHINE, machine_.string());
     }
 
-    fs::path dir_, user_, machine_;
+    support::TempDir temp_{"ionarvo-reg-"};
+    fs::path dir_ = temp_.Path(), user_, machine_;
 };
 
 TEST_F(Registry, HivePathsAreOverridableAndDefaultUnderTheConfigFolder) {
@@ -824,12 +810,10 @@ TEST_F(Registry, ALiveSavesTemporaryFileSurvivesOtherSaves) {
 // Checks run in a child process without the rights to write the per-machine hive; the child
 // exits 0 when all held and prints what failed otherwise.
 void AsUnprivileged(const std::function<std::string()>& checks) {
-    if (geteuid() == 0) {
-        setgroups(0, nullptr);
-        if (setgid(65534) != 0 || setuid(65534) != 0) {
-            std::fprintf(stderr, "cannot drop privileges\n");
-            std::_Exit(2);
-        }
+    const support::Unprivileged user;
+    if (!user.Active()) {
+        std::fprintf(stderr, "cannot drop privileges\n");
+        std::_Exit(2);
     }
     const std::string failed = checks();
     std::fprintf(stderr, "%s", failed.c_str());
@@ -838,12 +822,7 @@ void AsUnprivileged(const std::function<std::string()>& checks) {
 
 // Whether a child can take the unprivileged identity (not in every container).
 bool CanDropPrivileges() {
-    if (geteuid() != 0) return true;
-    const pid_t pid = fork();
-    if (pid == 0) std::_Exit(setgid(65534) == 0 && setuid(65534) == 0 ? 0 : 1);
-    int status = 0;
-    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
+    return support::Unprivileged{}.Active();
 }
 
 TEST_F(Registry, AReadOnlyMachineHiveRefusesFullAccess) {
