@@ -72,10 +72,6 @@ public:
 private:
     friend struct ChirpSPProbe; // test access to the state
 
-    // Filter kernel for every instance: 0 portable, 1 AVX2, 2 AVX-512, limited to what the CPU
-    // has (the best by default); returns the level now in use. All give identical outputs.
-    static int UseFilterLevel(int level);
-
     int RunFrames(const short* frames, int n, const float* power, ChirpPoint* out, int capacity,
                   int written, int& count);
     void CarrySecond();

@@ -7,7 +7,6 @@
 #include <memory>
 
 struct ChirpSPProbe {
-    static int UseFilterLevel(int level) { return ChirpSP::UseFilterLevel(level); }
     static const float* RefRe(const ChirpSP& s) { return s.RefRe; }
     static const float* RefIm(const ChirpSP& s) { return s.RefIm; }
     static const float* LeftRing(const ChirpSP& s) { return s.LeftRing; }
