@@ -158,7 +158,9 @@ void ChirpSP::OnTimingEdge() {
         SetLocked(false);
 }
 
-// Steps 3 to 8 of the detector, when a peak's centre first reaches the threshold.
+// A peak's centre has just reached the threshold: find the window's maximum and, unless that
+// maximum was reported before, queue a detection at its time weighted with its two neighbours'
+// (its own time when it is the oldest or newest entry), less the total delay.
 void ChirpSP::ReportPeak() {
     InPeak = true;
     // Storage order, strictly greater: among equal powers the lowest index wins.

@@ -1,5 +1,6 @@
-// Test access to the signal processor's state, and the matched filter written plainly: the sum of
-// the formula over a ring indexed modulo 298, products and sums in single precision, in tap order.
+// Test access to the signal processor's state, and the matched filter written plainly: the sums
+// of ring sample times reference tap over a ring indexed modulo 298, products and sums in single
+// precision, in tap order.
 #pragma once
 
 #include "ChirpSPU.h"
