@@ -1,8 +1,10 @@
 #include "LagMeasure.h"
 
+#include "OrderedFir.h"
+
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <iterator>
 #include <numbers>
 
 namespace LagmeterU {
@@ -16,17 +18,7 @@ using namespace LagmeterU;
 
 namespace {
 constexpr float ClipLevel = 0.99f;
-// Filter outputs computed side by side: four vectors of four lanes.
-using v4f = float __attribute__((vector_size(16)));
-constexpr int FilterVectors = 4;
-constexpr int FilterBlock = 4 * FilterVectors;
-constexpr int FilterChunk = 256; // outputs per pass through the straight-line copy
-
-v4f Load(const float* p) {
-    v4f v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
+constexpr int FilterChunk = 1024; // outputs per pass through the straight-line copy
 
 bool Clips(float s) {
     return std::fabs(s) > ClipLevel;
@@ -87,50 +79,24 @@ float LagMeasure::FilterOne(std::int16_t left) {
 }
 
 void LagMeasure::FilterLeft(const std::int16_t* frames, int count, float* envelopes) {
-    // The samples in a straight line: the 36 before the chunk, then the chunk's own. Output i
-    // is the sum over the taps k of line[i + k] * filter[k], as the ring would give it.
+    // The samples in a straight line: the 36 before the chunk, then the chunk's own, then zeros
+    // up to the kernel's whole block. Output i is the sum over the taps k of line[i + k] *
+    // filter[k], as the ring would give it.
     constexpr int History = Taps - 1;
-    float line[History + FilterChunk];
+    float line[History + FilterChunk + dsp::FirBlock];
+    float power[FilterChunk];
     for (int done = 0; done < count;) {
         const int n = std::min(FilterChunk, count - done);
         for (int k = 0; k < History; ++k)
             line[k] = LeftRing[(RingPos + 1 + k) % Taps];
         for (int i = 0; i < n; ++i)
             line[History + i] = static_cast<float>(frames[2 * (done + i)]) / 32768.0f;
+        std::fill(line + History + n, std::end(line), 0.0f);
 
-        float* out = envelopes + done;
-        int i = 0;
-        for (; i + FilterBlock <= n; i += FilterBlock) {
-            // One lane per output: the sums run side by side, each in tap order.
-            v4f re[FilterVectors] = {};
-            v4f im[FilterVectors] = {};
-            for (int k = 0; k < Taps; ++k) {
-                const float ck = FilterCos[k];
-                const float sk = FilterSin[k];
-                const v4f c = {ck, ck, ck, ck};
-                const v4f s = {sk, sk, sk, sk};
-                const float* x = line + i + k;
-                for (int v = 0; v < FilterVectors; ++v) {
-                    const v4f xv = Load(x + 4 * v);
-                    re[v] += xv * c;
-                    im[v] += xv * s;
-                }
-            }
-            for (int v = 0; v < FilterVectors; ++v) {
-                const v4f power = re[v] * re[v] + im[v] * im[v];
-                for (int j = 0; j < 4; ++j)
-                    out[i + 4 * v + j] = std::sqrt(power[j]);
-            }
-        }
-        for (; i < n; ++i) {
-            float re = 0;
-            float im = 0;
-            for (int k = 0; k < Taps; ++k) {
-                re += line[i + k] * FilterCos[k];
-                im += line[i + k] * FilterSin[k];
-            }
-            out[i] = std::sqrt(re * re + im * im);
-        }
+        const float* const phases[1] = {line};
+        dsp::OrderedFirPower(phases, 1, FilterCos, FilterSin, Taps, n, power);
+        for (int i = 0; i < n; ++i)
+            envelopes[done + i] = std::sqrt(power[i]);
 
         // The ring as frame-by-frame writes leave it: only the last 37 samples stay.
         for (int j = std::max(0, n - Taps); j < n; ++j)

@@ -2,8 +2,7 @@
 # program Lagmeter.
 add_library(delaymeter_measure STATIC LagMeasure.cpp)
 target_include_directories(delaymeter_measure PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(delaymeter_measure PUBLIC vcl_base)
-set_source_files_properties(LagMeasure.cpp PROPERTIES COMPILE_OPTIONS "${IONARVO_DSP_FLAGS}")
+target_link_libraries(delaymeter_measure PUBLIC vcl_base PRIVATE dsp_fir dsp_flags)
 
 add_library(delaymeter_core STATIC LagmeterU.cpp)
 target_include_directories(delaymeter_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})

@@ -1,6 +1,7 @@
 #include "ChirpSPU.h"
 
 #include "ChirpGPSU.h"
+#include "OrderedFir.h"
 
 #include <algorithm>
 #include <climits>
@@ -18,116 +19,13 @@ constexpr float kClip = 0.995f;       // clip level, full scale 1.0
 constexpr int kHoldOff = 9922;        // frames that must pass between two timing edges
 constexpr float kTiny = 1e-30f;       // decaying levels below this are 0 (keeps denormals out)
 
-// The filter's outputs are computed a chunk of frames at a time, several outputs at once: each
-// vector lane one output with its own sum in tap order, so every output equals the plain ordered
-// sum exactly. The widest kernel the CPU has is picked when the program starts, so one binary
-// runs on any x86-64.
-constexpr int kChunk = 1024;                  // frames per batch
-constexpr int kMaxOut = kChunk / 2;           // filter outputs per batch at most
-constexpr int kMaxLanes = 64;                 // outputs computed together by the widest kernel
-constexpr int kHalfTaps = kTaps / 2;          // tap pairs (even, odd)
-constexpr int kPadOut = kMaxOut + kMaxLanes;  // outputs rounded up to whole lane groups
-constexpr int kHalfLen = kPadOut + kHalfTaps; // length of each half of the sample window
-
-// power[j] for j < nOut: |sum over k of S[2j + k] x ref[k]|^2, single precision, k in order.
-// even[m] = S[2m], odd[m] = S[2m + 1], so lane j's sample for tap k is contiguous across lanes.
-// V is a vector of W floats; Lanes outputs (a multiple of W) are computed per pass, reading up to
-// the next multiple of Lanes.
-template <typename V, typename VU, int W, int Lanes>
-__attribute__((always_inline)) inline void FilterKernel(const float* even, const float* odd,
-                                                        const float* refRe, const float* refIm,
-                                                        int nOut, float* power) {
-    constexpr int kVec = Lanes / W;
-    for (int base = 0; base < nOut; base += Lanes) {
-        V re[kVec] = {};
-        V im[kVec] = {};
-        for (int h = 0; h < kHalfTaps; ++h) {
-            const float* e = even + base + h;
-            const float* o = odd + base + h;
-            const float er = refRe[2 * h], ei = refIm[2 * h];
-            const float orr = refRe[2 * h + 1], oi = refIm[2 * h + 1];
-            for (int v = 0; v < kVec; ++v) {
-                const V x = *reinterpret_cast<const VU*>(e + W * v);
-                re[v] = re[v] + x * er;
-                im[v] = im[v] + x * ei;
-            }
-            for (int v = 0; v < kVec; ++v) {
-                const V x = *reinterpret_cast<const VU*>(o + W * v);
-                re[v] = re[v] + x * orr;
-                im[v] = im[v] + x * oi;
-            }
-        }
-        float p[Lanes];
-        for (int v = 0; v < kVec; ++v) {
-            const V pv = re[v] * re[v] + im[v] * im[v];
-            for (int l = 0; l < W; ++l)
-                p[W * v + l] = pv[l];
-        }
-        const int take = std::min(Lanes, nOut - base);
-        std::copy(p, p + take, power + base);
-    }
-}
-
-using v4f = float __attribute__((vector_size(16)));
-using v4fu = float __attribute__((vector_size(16), aligned(4)));
-using v8f = float __attribute__((vector_size(32)));
-using v8fu = float __attribute__((vector_size(32), aligned(4)));
-using v16f = float __attribute__((vector_size(64)));
-using v16fu = float __attribute__((vector_size(64), aligned(4)));
-
-using FilterFn = void (*)(const float*, const float*, const float*, const float*, int, float*);
-
-void FilterDefault(const float* even, const float* odd, const float* refRe, const float* refIm,
-                   int nOut, float* power) {
-    FilterKernel<v4f, v4fu, 4, 16>(even, odd, refRe, refIm, nOut, power);
-}
-
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define IONARVO_WIDE_FILTERS 1
-__attribute__((target("avx2"))) void FilterAvx2(const float* even, const float* odd,
-                                                const float* refRe, const float* refIm, int nOut,
-                                                float* power) {
-    FilterKernel<v8f, v8fu, 8, 32>(even, odd, refRe, refIm, nOut, power);
-}
-
-__attribute__((target("avx512f"))) void FilterAvx512(const float* even, const float* odd,
-                                                     const float* refRe, const float* refIm,
-                                                     int nOut, float* power) {
-    FilterKernel<v16f, v16fu, 16, 64>(even, odd, refRe, refIm, nOut, power);
-}
-#endif
-
-// Kernel level: 0 plain vectors, 1 AVX2, 2 AVX-512; the best the CPU has unless a test chose.
-int BestFilterLevel() {
-#ifdef IONARVO_WIDE_FILTERS
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f")) return 2;
-    if (__builtin_cpu_supports("avx2")) return 1;
-#endif
-    return 0;
-}
-
-FilterFn FilterFor(int level) {
-#ifdef IONARVO_WIDE_FILTERS
-    if (level >= 2) return FilterAvx512;
-    if (level == 1) return FilterAvx2;
-#endif
-    (void)level;
-    return FilterDefault;
-}
-
-// The kernel in use: the best the CPU has, chosen once at start.
-FilterFn FilterBatch = FilterFor(BestFilterLevel());
-
-} // namespace
-
-int ChirpSP::UseFilterLevel(int level) {
-    level = std::clamp(level, 0, BestFilterLevel());
-    FilterBatch = FilterFor(level);
-    return level;
-}
-
-namespace {
+// The filter's outputs are computed a chunk of frames at a time, all of a chunk's outputs in one
+// call of the ordered-sum kernel (bit for bit the plain sum of every output).
+constexpr int kChunk = 1024;                     // frames per batch
+constexpr int kMaxOut = kChunk / 2;              // filter outputs per batch at most
+constexpr int kHalfTaps = kTaps / 2;             // tap pairs (even, odd)
+constexpr int kPadOut = kMaxOut + dsp::FirBlock; // outputs rounded up to whole kernel blocks
+constexpr int kHalfLen = kPadOut + kHalfTaps;    // length of each half of the sample window
 
 float FlushTiny(float v) {
     return v < kTiny ? 0.0f : v;
@@ -260,7 +158,9 @@ void ChirpSP::OnTimingEdge() {
         SetLocked(false);
 }
 
-// Steps 3 to 8 of the detector, when a peak's centre first reaches the threshold.
+// A peak's centre has just reached the threshold: find the window's maximum and, unless that
+// maximum was reported before, queue a detection at its time weighted with its two neighbours'
+// (its own time when it is the oldest or newest entry), less the total delay.
 void ChirpSP::ReportPeak() {
     InPeak = true;
     // Storage order, strictly greater: among equal powers the lowest index wins.
@@ -509,12 +409,15 @@ void ChirpSP::Process(const short* frames, int n, ChirpPoint* out, int& count) {
             const int i = q - (kTaps - 1);
             return i < len ? fr[2 * i] / 32768.0f : 0.0f;
         };
-        const int halfNeeded = ((nOut + kMaxLanes - 1) / kMaxLanes) * kMaxLanes + kHalfTaps;
+        const int halfNeeded =
+            ((nOut + dsp::FirBlock - 1) / dsp::FirBlock) * dsp::FirBlock + kHalfTaps;
         for (int h = 0; h < halfNeeded; ++h) {
             even[h] = sample(2 * h);
             odd[h] = sample(2 * h + 1);
         }
-        FilterBatch(even, odd, RefRe, RefIm, nOut, power);
+        // Output j is the sum over k of S[2j + k] x Ref[k]: S split into its even and odd samples.
+        const float* const halves[2] = {even, odd};
+        dsp::OrderedFirPower(halves, 2, RefRe, RefIm, kTaps, nOut, power);
         written = RunFrames(fr, len, power, out, capacity, written, count);
     }
     count = written;

@@ -72,58 +72,55 @@ public:
 private:
     friend struct ChirpSPProbe; // test access to the state
 
-    // Filter kernel for every instance: 0 portable, 1 AVX2, 2 AVX-512, limited to what the CPU
-    // has (the best by default); returns the level now in use. All give identical outputs.
-    static int UseFilterLevel(int level);
-
     int RunFrames(const short* frames, int n, const float* power, ChirpPoint* out, int capacity,
                   int written, int& count);
     void CarrySecond();
     void ReportPeak();
 
-    float RefRe[298];    // reference chirp, real part, normalised by the larger abs sum
-    float RefIm[298];    // reference chirp, imaginary part
-    float LeftRing[298]; // last 298 left samples, full scale 1.0
-    int RingPos;         // next write index in LeftRing = index of the oldest sample, 0..297
-    bool Toggle;         // flips every frame; the filter runs where it becomes true
-    float ToneEnv;       // tone reference envelope of |right|, full scale 1.0
-    float PrevEdgeInput; // edge detector input of the previous frame
-    float EdgePeak;      // decaying peak of the edge detector input
-    int SinceEdge;       // frames since the last accepted edge, stops at INT_MAX
-    int EdgeCount;       // timing edges accepted since Init
-    double PhaseError;   // Phase at the last accepted edge, phase units (x 500 = ms)
-    double Phase;        // position in the second, [-1, 1), 2 units per second
-    double SampleRate;   // frame-rate estimate, Hz; clock advances 2 / SampleRate per frame
-    double NominalRate;  // rate restored by ResetTiming, Hz
-    int LockCount;       // lock counter, 0..14
-    bool Locked;         // clock locked to the timing signal
-    double PhaseGain;    // share of the phase error removed per edge, 0.08
-    double RateGain;     // rate correction per phase unit of error, 12.0 Hz
-    int Hours;           // clock hours, 0..23 (stored unchecked)
-    int Minutes;         // clock minutes, 0..59 (stored unchecked)
-    int Seconds;         // clock seconds, 0..59 (stored unchecked)
-    ChirpDetectQueue* DetectQueue; // the main window's detection queue, not owned
-    double ClockMs;                // time of day of the current frame, ms, 0..86,400,000
-    ChirpPoint Hist[176];          // last 176 filter outputs with the ClockMs that produced each
-    int HistPos;                   // next write index in Hist = index of the oldest entry, 0..175
-    double HistSum;                // running sum of the Hist powers
-    std::uint8_t TimeRef;          // 0 interrupted tone, 1 GPS pulse per second, 2 (or other) none
-    float TotalDelay;              // ReceiverDelay + 29.94, ms
-    double RxFreq;                 // dial frequency, kHz
-    double ReceiverDelay;          // receiver audio delay as entered, ms
-    float Level;                   // smoothed correlation power, linear
-    bool PPSFalling;               // take the pulse per second on its falling edge
-    bool RightClip;                // a right sample beyond 0.995 since the last TakeRightClip
-    bool LeftClip;                 // a left sample beyond 0.995 since the last TakeLeftClip
-    float TimingLevel;             // peak-hold level of |right|, 0..1
-    std::uint32_t TimingHold;      // frames since TimingLevel was last raised, stops at its maximum
+    // Every field starts zero, as the program's instance does; Init sets what it sets.
+    float RefRe[298]{};      // reference chirp, real part, normalised by the larger abs sum
+    float RefIm[298]{};      // reference chirp, imaginary part
+    float LeftRing[298]{};   // last 298 left samples, full scale 1.0
+    int RingPos = 0;         // next write index in LeftRing = index of the oldest sample, 0..297
+    bool Toggle = false;     // flips every frame; the filter runs where it becomes true
+    float ToneEnv = 0;       // tone reference envelope of |right|, full scale 1.0
+    float PrevEdgeInput = 0; // edge detector input of the previous frame
+    float EdgePeak = 0;      // decaying peak of the edge detector input
+    int SinceEdge = 0;       // frames since the last accepted edge, stops at INT_MAX
+    int EdgeCount = 0;       // timing edges accepted since Init
+    double PhaseError = 0;   // Phase at the last accepted edge, phase units (x 500 = ms)
+    double Phase = 0;        // position in the second, [-1, 1), 2 units per second
+    double SampleRate = 0;   // frame-rate estimate, Hz; clock advances 2 / SampleRate per frame
+    double NominalRate = 0;  // rate restored by ResetTiming, Hz
+    int LockCount = 0;       // lock counter, 0..14
+    bool Locked = false;     // clock locked to the timing signal
+    double PhaseGain = 0;    // share of the phase error removed per edge, 0.08
+    double RateGain = 0;     // rate correction per phase unit of error, 12.0 Hz
+    int Hours = 0;           // clock hours, 0..23 (stored unchecked)
+    int Minutes = 0;         // clock minutes, 0..59 (stored unchecked)
+    int Seconds = 0;         // clock seconds, 0..59 (stored unchecked)
+    ChirpDetectQueue* DetectQueue = nullptr; // the main window's detection queue, not owned
+    double ClockMs = 0;                      // time of day of the current frame, ms, 0..86,400,000
+    ChirpPoint Hist[176]{};       // last 176 filter outputs with the ClockMs that produced each
+    int HistPos = 0;              // next write index in Hist = index of the oldest entry, 0..175
+    double HistSum = 0;           // running sum of the Hist powers
+    std::uint8_t TimeRef = 0;     // 0 interrupted tone, 1 GPS pulse per second, 2 (or other) none
+    float TotalDelay = 0;         // ReceiverDelay + 29.94, ms
+    double RxFreq = 0;            // dial frequency, kHz
+    double ReceiverDelay = 0;     // receiver audio delay as entered, ms
+    float Level = 0;              // smoothed correlation power, linear
+    bool PPSFalling = false;      // take the pulse per second on its falling edge
+    bool RightClip = false;       // a right sample beyond 0.995 since the last TakeRightClip
+    bool LeftClip = false;        // a left sample beyond 0.995 since the last TakeLeftClip
+    float TimingLevel = 0;        // peak-hold level of |right|, 0..1
+    std::uint32_t TimingHold = 0; // frames since TimingLevel was last raised, stops at its maximum
 
     // Kept by Process from call to call; Init leaves them alone.
-    bool InPeak;       // the detector is inside a peak (one report per peak)
-    double LastDetect; // corrected time of the maximum last reported, ms of day
-    int PrevSlot;      // 0.25 ms waterfall slot of the previous filter output
-    double PrevWeight; // 1 - fraction of the previous output within its slot, 0..1
-    float PrevPower;   // Power of the previous filter output
+    bool InPeak = false;   // the detector is inside a peak (one report per peak)
+    double LastDetect = 0; // corrected time of the maximum last reported, ms of day
+    int PrevSlot = 0;      // 0.25 ms waterfall slot of the previous filter output
+    double PrevWeight = 0; // 1 - fraction of the previous output within its slot, 0..1
+    float PrevPower = 0;   // Power of the previous filter output
 };
 
 extern ChirpSP TheChirpSP;

@@ -1,5 +1,6 @@
-// Test access to the signal processor's state, and the matched filter written plainly: the sum of
-// the formula over a ring indexed modulo 298, products and sums in single precision, in tap order.
+// Test access to the signal processor's state, and the matched filter written plainly: the sums
+// of ring sample times reference tap over a ring indexed modulo 298, products and sums in single
+// precision, in tap order.
 #pragma once
 
 #include "ChirpSPU.h"
@@ -7,7 +8,6 @@
 #include <memory>
 
 struct ChirpSPProbe {
-    static int UseFilterLevel(int level) { return ChirpSP::UseFilterLevel(level); }
     static const float* RefRe(const ChirpSP& s) { return s.RefRe; }
     static const float* RefIm(const ChirpSP& s) { return s.RefIm; }
     static const float* LeftRing(const ChirpSP& s) { return s.LeftRing; }

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <new>
 #include <vector>
 
 namespace {
@@ -253,6 +255,28 @@ TEST(ChirpSPProcess, LeftClipIsTakenOnce) {
     sp->Process(frames + 2, 1, out, count);
     EXPECT_TRUE(sp->TakeLeftClip());
     EXPECT_FALSE(sp->TakeLeftClip());
+}
+
+// A processor made in storage that held something else starts as the program's instance does for
+// everything Init leaves alone.
+TEST(ChirpSPState, MadeAnywhereStartsZeroWhereInitKeepsTheValue) {
+    auto storage = std::make_unique<unsigned char[]>(sizeof(ChirpSP));
+    std::fill_n(storage.get(), sizeof(ChirpSP), static_cast<unsigned char>(0xA5));
+    ChirpSP* sp = new (storage.get()) ChirpSP; // default-initialised, not value-initialised
+    ChirpDetectQueue q;
+    sp->Init(&q);
+    EXPECT_FALSE(ChirpSPProbe::InPeak(*sp));
+    EXPECT_EQ(ChirpSPProbe::LastDetect(*sp), 0.0);
+    EXPECT_EQ(ChirpSPProbe::PrevSlot(*sp), 0);
+    EXPECT_EQ(ChirpSPProbe::PrevWeight(*sp), 0.0);
+    EXPECT_EQ(ChirpSPProbe::PrevPower(*sp), 0.0f);
+    EXPECT_TRUE(std::all_of(ChirpSPProbe::LeftRing(*sp), ChirpSPProbe::LeftRing(*sp) + 298,
+                            [](float v) { return v == 0.0f; }));
+    EXPECT_FALSE(sp->TakeLeftClip());
+    EXPECT_FALSE(sp->TakeRightClip());
+    EXPECT_EQ(sp->GetHours(), 0);
+    EXPECT_EQ(sp->GetRxFreq(), 0.0);
+    sp->~ChirpSP();
 }
 
 } // namespace

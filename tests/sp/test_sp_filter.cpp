@@ -1,4 +1,5 @@
 // The batched matched filter against the plain ordered single-precision sum, bit for bit.
+#include "fir_level_test.h"
 #include "sp_probe.h"
 #include "support/detections.h"
 
@@ -13,14 +14,7 @@
 namespace {
 
 // Every kernel the CPU has (portable, AVX2, AVX-512).
-class ChirpSPFilter : public ::testing::TestWithParam<int> {
-protected:
-    void SetUp() override {
-        if (ChirpSPProbe::UseFilterLevel(GetParam()) != GetParam())
-            GTEST_SKIP() << "kernel level " << GetParam() << " not supported here";
-    }
-    void TearDown() override { ChirpSPProbe::UseFilterLevel(99); }
-};
+using ChirpSPFilter = FirLevelTest;
 
 TEST_P(ChirpSPFilter, EveryOutputEqualsThePlainSumBitForBit) {
     auto sp = FreshChirpSP();
@@ -79,7 +73,7 @@ TEST_P(ChirpSPFilter, EveryOutputEqualsThePlainSumBitForBit) {
     EXPECT_GT(compared, 5000);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, ChirpSPFilter, ::testing::Values(0, 1, 2));
+INSTANTIATE_TEST_SUITE_P(Kernels, ChirpSPFilter, EveryFirLevel());
 
 TEST(ChirpSPReference, IsNormalisedByTheLargerAbsoluteSum) {
     auto sp = FreshChirpSP();

@@ -129,6 +129,15 @@ struct LockCase {
     double ThresholdMs; // lock threshold of the reference
 };
 
+// The case's name in the test's name, e.g. "Pps11024.6HzFalling": what sets the case apart, not
+// the structure's bytes (its padding would differ from build to build).
+void PrintTo(const LockCase& c, std::ostream* os) {
+    std::ostringstream name;
+    name << (c.Kind == synth::TimingKind::Pps ? "Pps" : "Tone") << c.Rate << "Hz"
+         << (c.Falling ? "Falling" : "");
+    *os << name.str();
+}
+
 class Lock : public ::testing::TestWithParam<LockCase> {
 protected:
     void SetUp() override {
