@@ -6,7 +6,7 @@ endif()
 add_executable(bench_receiver bench_receiver.cpp)
 target_include_directories(bench_receiver PRIVATE ${CMAKE_SOURCE_DIR}/tests/sp)
 target_compile_options(bench_receiver PRIVATE ${IONARVO_DSP_FLAGS})
-target_link_libraries(bench_receiver PRIVATE receiver_core test_synth benchmark::benchmark)
+target_link_libraries(bench_receiver PRIVATE receiver_core win32_testing test_synth benchmark::benchmark)
 if(TARGET receiver_windows AND TARGET vcl_testing)
   # The nine forms are put away as the window tests do it.
   if(TARGET receiver_test_forms)
