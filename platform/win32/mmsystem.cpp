@@ -43,8 +43,7 @@ struct Queued {
 class Device {
 public:
     Device(HWAVEIN handle, HWND window, std::shared_ptr<WaveSource> source, WORD blockAlign)
-        : handle_(handle), window_(window), source_(std::move(source)), blockAlign_(blockAlign),
-          lossless_(source_->Lossless()) {}
+        : handle_(handle), window_(window), source_(std::move(source)), blockAlign_(blockAlign) {}
 
     void Launch() {
         thread_ = std::thread([this] { Run(); });
@@ -178,7 +177,7 @@ private:
     bool HasWork() const {
         if (closing_ || appliedRequest_ != requested_ || !outbox_.empty()) return true;
         if (!running_ || !recording_ || lost_) return false;
-        return lossless_ ? queue_.size() >= 2 : true;
+        return source_->ReadsNow(queue_.size());
     }
 
     // Posts the done headers in the order they were done; only this thread posts, so the
@@ -235,6 +234,7 @@ private:
             lock.unlock();
             std::size_t got = 0;
             WaveStatus status = source_->Read(scratch.data(), frames, got);
+            const bool gap = source_->TakeGap();
             lock.lock();
             if (!status.ok()) {
                 // The device is gone: deliver no more, keep the queued headers for a reset.
@@ -246,6 +246,11 @@ private:
             // A header queued while this read waited takes the read: the sound came due after it
             // was added, and a device records into a buffer from the moment it is added.
             Deliver(scratch.data(), got * blockAlign_);
+            // Audio after the gap must not continue these headers: they all go back, as a ring
+            // that ran out, and what comes next fills the headers queued again.
+            if (gap)
+                while (!queue_.empty())
+                    Complete();
         }
         const bool wasRunning = running_;
         running_ = false;
@@ -257,7 +262,6 @@ private:
     const HWND window_; // receives MM_WIM_DATA; null for CALLBACK_NULL
     const std::shared_ptr<WaveSource> source_;
     const WORD blockAlign_; // bytes per frame
-    const bool lossless_;
 
     std::mutex mutex_;
     std::condition_variable changed_; // wakes the capture thread

@@ -62,7 +62,8 @@ public:
         return status;
     }
     void Wake() override { inner_->Wake(); }
-    bool Lossless() const override { return inner_->Lossless(); }
+    bool TakeGap() override { return inner_->TakeGap(); }
+    bool ReadsNow(std::size_t queued) const override { return inner_->ReadsNow(queued); }
     bool Failed() const { return failed_; }
 
 private:

@@ -146,7 +146,8 @@ public:
         return inner_->Read(dst, frames, got);
     }
     void Wake() override { inner_->Wake(); }
-    bool Lossless() const override { return inner_->Lossless(); }
+    bool TakeGap() override { return inner_->TakeGap(); }
+    bool ReadsNow(std::size_t queued) const override { return inner_->ReadsNow(queued); }
 
     std::atomic<int> reads{0};
 
