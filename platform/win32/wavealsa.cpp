@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <alsa/asoundlib.h>
 #include <cerrno>
+#include <chrono>
 #include <mutex>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -76,6 +77,7 @@ public:
         if (err < 0)
             return {MMSYSERR_NODRIVER,
                     "the sound input device would not start (" + Reason(err) + ")"};
+        lastAwake_ = std::chrono::steady_clock::now();
         return {};
     }
 
@@ -90,12 +92,21 @@ public:
         auto* out = static_cast<char*>(dst);
         while (got < frames) {
             if (TakeWake()) return {};
-            // A full buffer means the sound system had nowhere to put more (some keep capturing
-            // past it and drop, without an error): what it holds comes first, then the gap.
+            // A full buffer, or a capture thread that was held for longer than the buffer lasts,
+            // means the sound system had nowhere to put more (some keep capturing past it and
+            // drop, without an error): what it holds comes first, then the gap.
+            const auto now = std::chrono::steady_clock::now();
+            const bool held = now - lastAwake_ > bufferTime_;
+            lastAwake_ = now;
             if (toGap_ == 0) {
                 const snd_pcm_sframes_t avail = snd_pcm_avail_update(pcm_);
-                if (avail > 0 && static_cast<snd_pcm_uframes_t>(avail) + 1 >= bufferFrames_)
-                    toGap_ = static_cast<std::size_t>(avail);
+                const bool full =
+                    avail > 0 && static_cast<snd_pcm_uframes_t>(avail) + 1 >= bufferFrames_;
+                if (full || (held && avail > 0)) toGap_ = static_cast<std::size_t>(avail);
+                if (held && avail == 0) {
+                    gap_ = true;
+                    return {};
+                }
             }
             const std::size_t want = toGap_ > 0 ? std::min(frames - got, toGap_) : frames - got;
             const snd_pcm_sframes_t n = snd_pcm_readi(pcm_, out + got * frameBytes_, want);
@@ -151,6 +162,7 @@ private:
         if (err >= 0) err = snd_pcm_get_params(pcm_, &buffer, &period);
         if (err < 0) return err;
         bufferFrames_ = buffer;
+        bufferTime_ = std::chrono::microseconds(buffer * 1000000 / format.nSamplesPerSec);
         return 0;
     }
 
@@ -187,9 +199,11 @@ private:
     }
 
     snd_pcm_t* pcm_ = nullptr;
-    int wake_ = -1;                                  // eventfd that Wake signals
-    std::size_t frameBytes_ = 4;                     // bytes per frame of the open format
-    snd_pcm_uframes_t bufferFrames_ = kBufferFrames; // what the device granted
+    int wake_ = -1;                                   // eventfd that Wake signals
+    std::size_t frameBytes_ = 4;                      // bytes per frame of the open format
+    snd_pcm_uframes_t bufferFrames_ = kBufferFrames;  // what the device granted
+    std::chrono::microseconds bufferTime_{0};         // ... and how long it lasts
+    std::chrono::steady_clock::time_point lastAwake_; // the capture thread last read
     std::size_t toGap_ = 0; // frames of a full buffer still to read before its gap; 0: none
     bool gap_ = false;      // the latest read ended at a gap
     std::vector<pollfd> fds_;
