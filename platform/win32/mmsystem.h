@@ -13,9 +13,11 @@
 // or returned by waveInReset); the device never touches it outside that span.
 //
 // Audio lost below the device (an overrun, a suspend, a stall longer than the sound system
-// keeps) is never joined across the gap: the header being filled ends there and every other
-// queued header is returned done as well, so the program sees a ring that ran out, its own sign
-// of lost audio, and the audio after the gap goes into the headers it queues next.
+// keeps) is never joined across the gap: the header being filled ends there and every queued
+// header is returned done, so the program sees a ring that ran out, its own sign of lost audio,
+// and the audio after the gap goes into the headers it queues afterwards. The headers go back
+// when the program next adds one (that one with them, so the header it queued last is done when
+// it next looks), or after 20 ms if it adds none.
 //
 // Tests put an in-process source under the device instead of ALSA: see wavesource.h.
 #pragma once
