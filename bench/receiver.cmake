@@ -5,7 +5,7 @@ if(NOT TARGET test_synth)
 endif()
 add_executable(bench_receiver bench_receiver.cpp)
 target_include_directories(bench_receiver PRIVATE ${CMAKE_SOURCE_DIR}/tests/sp)
-target_link_libraries(bench_receiver PRIVATE receiver_core dsp_fir dsp_flags test_synth
+target_link_libraries(bench_receiver PRIVATE receiver_core dsp_fir dsp_flags win32_testing test_synth
                       benchmark::benchmark)
 if(TARGET receiver_windows AND TARGET vcl_testing)
   # The nine forms are put away as the window tests do it.

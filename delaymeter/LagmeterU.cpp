@@ -177,17 +177,25 @@ void TDelayForm::MMWimData(TMessage& Message) {
         return;
     }
 
+    // The buffer queued last already filled: the device ran out of buffers, or lost sound
+    // below it, after prev's frames.
+    const int prev = (cur + BufferCount - 1) % BufferCount;
+    if (HeaderFlags(Headers[prev]) & WHDR_DONE) GapMarker = prev;
+
     bool leftClip = false;
     bool rightClip = false;
     const int clientHeight = ClientHeight();
     const int plotHeight = clientHeight - ControlPanel->Height();
     TCanvas* canvas = Canvas();
 
+    // A full buffer holds 1024 frames; one that ends at a gap holds fewer.
+    const int count =
+        static_cast<int>(std::min<DWORD>(Headers[cur].dwBytesRecorded, BufferBytes) / 4);
     const auto* frames = reinterpret_cast<const std::int16_t*>(Buffers[cur]);
     // The filter needs only the left channel: the whole buffer's envelopes at once.
     float envelopes[BufferFrames];
-    FilterLeft(frames, BufferFrames, envelopes);
-    for (int i = 0; i < BufferFrames; ++i) {
+    FilterLeft(frames, count, envelopes);
+    for (int i = 0; i < count; ++i) {
         const int clientWidth = ClientWidth();
         const LagFrame f =
             FrameStepAfterFilter(frames[2 * i], frames[2 * i + 1], envelopes[i], clientWidth);
@@ -198,6 +206,14 @@ void TDelayForm::MMWimData(TMessage& Message) {
             PulsesLbl->SetCaption(PulsesText());
             DelayLbl->SetCaption(DelayText());
         }
+    }
+
+    // The last frames before a gap: the sweep under way is left unmeasured and undrawn, and the
+    // hold-off starts again as at start-up, so no measurement joins sound from both sides.
+    if (cur == GapMarker) {
+        LagmeterU::SweepColumn = CountLimit;
+        SamplesSinceTrigger = 0;
+        GapMarker = -1;
     }
 
     LevelGauge->SetProgress(static_cast<int>(TrigPeak * LevelGauge->MaxValue()));
@@ -276,7 +292,7 @@ void TDelayForm::FormClose(TObject*, TCloseAction&) {
     waveInReset(hWaveIn);
     Closing = true;
     for (int i = 0; i < BufferCount; ++i) {
-        if ((Headers[i].dwFlags & WHDR_DONE) == 0) continue;
+        if ((HeaderFlags(Headers[i]) & WHDR_DONE) == 0) continue;
         const MMRESULT unprepared = waveInUnprepareHeader(hWaveIn, &Headers[i], sizeof(WAVEHDR));
         if (unprepared != MMSYSERR_NOERROR) ShowWaveError("waveInUnprepareHeader: ", unprepared);
     }

@@ -57,6 +57,7 @@ public:
     WAVEHDR Headers[BufferCount]{};                   // one header per buffer
     int NextBuffer = 0;                               // ring position expected back next, 0 to 31
     bool Closing = false;                             // set by FormClose: returned buffers ignored
+    int GapMarker = -1; // ring position of the last buffer filled before a gap in the sound, or -1
 
 private:
     void PlotFrame(TCanvas* canvas, const LagFrame& f, int clientWidth, int clientHeight,

@@ -107,7 +107,7 @@ void TChirpForm::MMWimData(TMessage& Msg) {
     // The buffer queued last already filled: the device ran out of buffers and dropped sound
     // after prev's samples.
     const std::int32_t prev = idx == 0 ? RingSize - 1 : idx - 1;
-    if (Buffers[prev].Header.dwFlags & WHDR_DONE) {
+    if (HeaderFlags(Buffers[prev].Header) & WHDR_DONE) {
         DetectForm->AddLine("Warning: Some audio data were lost!");
         LossMarker = prev;
         if (LossCount > 6) {
@@ -125,7 +125,7 @@ void TChirpForm::MMWimData(TMessage& Msg) {
 
     int done = 0;
     for (const WaveBuffer& buffer : Buffers)
-        if (buffer.Header.dwFlags & WHDR_DONE) ++done;
+        if (HeaderFlags(buffer.Header) & WHDR_DONE) ++done;
     if (done > MaxDoneBuffers) {
         MaxDoneBuffers = done;
         BufsLbl->SetCaption(IntToStr(done));

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,8 @@ namespace {
 constexpr std::size_t kMaxReadFrames = 16384;
 // Read size while no header has been queued yet, in frames (92.9 ms at 11025 Hz).
 constexpr std::size_t kIdlePeriodFrames = 1024;
+// Longest wait for the program's next header after a gap before the queued ones go back anyway.
+constexpr auto kGapWait = std::chrono::milliseconds(20);
 
 void SetFlags(LPWAVEHDR h, DWORD set, DWORD clear) {
     // The program may look at the flags of a queued header from its own thread.
@@ -43,8 +46,7 @@ struct Queued {
 class Device {
 public:
     Device(HWAVEIN handle, HWND window, std::shared_ptr<WaveSource> source, WORD blockAlign)
-        : handle_(handle), window_(window), source_(std::move(source)), blockAlign_(blockAlign),
-          lossless_(source_->Lossless()) {}
+        : handle_(handle), window_(window), source_(std::move(source)), blockAlign_(blockAlign) {}
 
     void Launch() {
         thread_ = std::thread([this] { Run(); });
@@ -79,6 +81,9 @@ public:
         h->dwBytesRecorded = 0;
         SetFlags(h, WHDR_INQUEUE, WHDR_DONE);
         queue_.push_back({h, h->lpData, capacity, 0});
+        // Returned with the others, the header queued last is done when the program next looks:
+        // it sees the gap once, whether its look at the flags came before or after the gap.
+        if (gapPending_) EndAtGap();
         periodFrames_ = std::min<std::size_t>(capacity / blockAlign_, kMaxReadFrames);
         changed_.notify_all();
         return MMSYSERR_NOERROR;
@@ -108,6 +113,7 @@ public:
             ++requested_;
         }
         ++generation_; // audio being read now belongs to before the reset
+        gapPending_ = false;
         while (!queue_.empty())
             Complete();
         changed_.notify_all();
@@ -153,6 +159,15 @@ private:
                            [h](const Queued& q) { return q.header == h; });
     }
 
+    // Every queued header goes back, as a ring that ran out: audio after a gap must not
+    // continue them.
+    void EndAtGap() {
+        gapPending_ = false;
+        while (!queue_.empty())
+            Complete();
+        changed_.notify_all();
+    }
+
     // The oldest header is done: it goes back to the program.
     void Complete() {
         Queued q = queue_.front();
@@ -177,8 +192,8 @@ private:
 
     bool HasWork() const {
         if (closing_ || appliedRequest_ != requested_ || !outbox_.empty()) return true;
-        if (!running_ || !recording_ || lost_) return false;
-        return lossless_ ? queue_.size() >= 2 : true;
+        if (!running_ || !recording_ || lost_ || gapPending_) return false;
+        return source_->ReadsNow(queue_.size());
     }
 
     // Posts the done headers in the order they were done; only this thread posts, so the
@@ -198,7 +213,15 @@ private:
         std::vector<char> scratch(kMaxReadFrames * blockAlign_);
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
-            changed_.wait(lock, [this] { return HasWork(); });
+            if (gapPending_) {
+                // Until the program queues its next header, or it seems to wait for one.
+                if (!changed_.wait_until(lock, gapDeadline_, [this] { return HasWork(); })) {
+                    if (gapPending_) EndAtGap();
+                    continue;
+                }
+            } else {
+                changed_.wait(lock, [this] { return HasWork(); });
+            }
             Post(lock);
             if (closing_) {
                 appliedRequest_ = requested_; // a waiting waveInStart gives up
@@ -235,6 +258,7 @@ private:
             lock.unlock();
             std::size_t got = 0;
             WaveStatus status = source_->Read(scratch.data(), frames, got);
+            const bool gap = source_->TakeGap();
             lock.lock();
             if (!status.ok()) {
                 // The device is gone: deliver no more, keep the queued headers for a reset.
@@ -246,6 +270,13 @@ private:
             // A header queued while this read waited takes the read: the sound came due after it
             // was added, and a device records into a buffer from the moment it is added.
             Deliver(scratch.data(), got * blockAlign_);
+            // The headers go back at the program's next queueing (see Add), which the program
+            // does after its look at the flags; nothing is read meanwhile, so what comes after
+            // the gap waits for the headers queued from then on.
+            if (gap && !queue_.empty()) {
+                gapPending_ = true;
+                gapDeadline_ = std::chrono::steady_clock::now() + kGapWait;
+            }
         }
         const bool wasRunning = running_;
         running_ = false;
@@ -257,7 +288,6 @@ private:
     const HWND window_; // receives MM_WIM_DATA; null for CALLBACK_NULL
     const std::shared_ptr<WaveSource> source_;
     const WORD blockAlign_; // bytes per frame
-    const bool lossless_;
 
     std::mutex mutex_;
     std::condition_variable changed_; // wakes the capture thread
@@ -272,6 +302,8 @@ private:
     WaveStatus startStatus_;           // result of the latest request carried out
     std::uint64_t generation_ = 0;     // counts resets
     bool lost_ = false;                // the source failed while reading
+    bool gapPending_ = false;          // audio was lost: the queued headers are to go back
+    std::chrono::steady_clock::time_point gapDeadline_; // ... at the latest then
     WaveStatus lostStatus_;
     bool closing_ = false;
     std::thread thread_;

@@ -12,11 +12,19 @@
 // belongs to the device only between waveInAddBuffer and the moment it is marked done (filled,
 // or returned by waveInReset); the device never touches it outside that span.
 //
+// Audio lost below the device (an overrun, a suspend, a stall longer than the sound system
+// keeps) is never joined across the gap: the header being filled ends there and every queued
+// header is returned done, so the program sees a ring that ran out, its own sign of lost audio,
+// and the audio after the gap goes into the headers it queues afterwards. The headers go back
+// when the program next adds one (that one with them, so the header it queued last is done when
+// it next looks), or after 20 ms if it adds none.
+//
 // Tests put an in-process source under the device instead of ALSA: see wavesource.h.
 #pragma once
 
 #include "windef.h"
 
+#include <atomic>
 #include <cstdint>
 
 using DWORD_PTR = std::uintptr_t;
@@ -80,6 +88,12 @@ constexpr DWORD WHDR_PREPARED = 0x00000002;
 constexpr DWORD WHDR_BEGINLOOP = 0x00000004;
 constexpr DWORD WHDR_ENDLOOP = 0x00000008;
 constexpr DWORD WHDR_INQUEUE = 0x00000010;
+
+// The flags of a header as the device last wrote them. The one way to look at a header that may
+// still be queued: the capture thread writes its flags meanwhile.
+inline DWORD HeaderFlags(const WAVEHDR& h) {
+    return std::atomic_ref<DWORD>(const_cast<DWORD&>(h.dwFlags)).load(std::memory_order_acquire);
+}
 
 constexpr UINT MM_WIM_OPEN = 0x3BE;
 constexpr UINT MM_WIM_CLOSE = 0x3BF;

@@ -10,7 +10,7 @@
 //
 // The selected source serves every later waveInOpen, one open device at a time (a second open
 // while it is in use gives MMSYSERR_ALLOCATED), until SetWaveSource(nullptr) brings ALSA back.
-// InProcessWaveSource (waveinprocess.h) is the test source.
+// InProcessWaveSource (testing/waveinprocess.h, library win32_testing) is the test source.
 #pragma once
 
 #include "mmsystem.h"
@@ -43,17 +43,24 @@ public:
     // Recording ends; audio not yet read is discarded.
     virtual void Stop() = 0;
     // Waits for audio and copies up to `frames` whole frames to dst, setting `got`. Returns
-    // early, possibly with got = 0, after a Wake. A failure means the device is gone: the
-    // device reads no more.
+    // early, possibly with got = 0, after a Wake or at a gap. A failure means the device is
+    // gone: the device reads no more.
     virtual WaveStatus Read(void* dst, std::size_t frames, std::size_t& got) = 0;
+    // True once after a Read whose frames are followed by lost audio (an overrun, a suspend and
+    // resume, a stall longer than the source keeps). Asked after every Read.
+    virtual bool TakeGap() { return false; }
     // Makes a waiting Read return soon; a Wake while no Read waits makes the next one return
     // at once.
     virtual void Wake() = 0;
-    // True: the source produces audio only when asked, so nothing is ever dropped. The device
-    // then reads only while at least two headers are queued and fills the older one: the newest
-    // queued header stays empty, so a program that takes a whole ring of done headers for lost
-    // audio sees no loss.
-    virtual bool Lossless() const { return false; }
+    // Whether the device is to read now, with `queued` headers waiting (asked under the
+    // device's lock: answer at once). A sound card is read all the time, and what finds no
+    // header is dropped. A source that produces audio only when asked reads only while two
+    // wait: the device fills the older one and the newest stays empty, so a program that takes
+    // a whole ring of done headers for lost audio sees no loss.
+    virtual bool ReadsNow(std::size_t queued) const {
+        (void)queued;
+        return true;
+    }
 };
 
 // Selects the source for later opens; nullptr selects ALSA.

@@ -62,7 +62,8 @@ public:
         return status;
     }
     void Wake() override { inner_->Wake(); }
-    bool Lossless() const override { return inner_->Lossless(); }
+    bool TakeGap() override { return inner_->TakeGap(); }
+    bool ReadsNow(std::size_t queued) const override { return inner_->ReadsNow(queued); }
     bool Failed() const { return failed_; }
 
 private:
@@ -379,6 +380,34 @@ TEST_F(DelayFormTest, VanishingDeviceReportsEachLostBufferAndTheWindowGoesOn) {
     TearDown();
     form = nullptr;
     EXPECT_EQ(dialogs.Messages().size(), static_cast<size_t>(reported)); // closing adds nothing
+}
+
+TEST_F(DelayFormTest, ASweepCutByAGapInTheSoundIsNotMeasured) {
+    lagtest::LagSignal::Settings s;
+    s.PeriodFrames = 6000;
+    // The device fills 31 buffers and holds the newest back, so the gap comes at frame 31744:
+    // the fourth pulse is 30 frames before it, its sweep still under way.
+    s.FirstPulse = 31714 - 3 * 6000;
+    OpenWith(s);
+    const double expected = signal->TotalDelay() * 1000.0 / 11025;
+    ASSERT_TRUE(
+        vcl::testing::PumpUntil([&] { return form->Held.size() == TDelayForm::BufferCount - 1; }));
+    source->Skip(3000);
+    ASSERT_TRUE(form->Step()); // the start-up sweep, unmeasured
+    form->StartButton->Click();
+    // Queued again, buffer 0 meets the gap: it comes back empty with the newest one.
+    ASSERT_TRUE(
+        vcl::testing::PumpUntil([&] { return form->Held.size() == TDelayForm::BufferCount; }));
+    // Up to the gap, and the two buffers returned empty there.
+    ASSERT_TRUE(form->StepUntil([&] { return form->Handled == 33; }));
+    EXPECT_EQ(form->PulseCount, 3);
+    EXPECT_GE(SweepColumn, LagMeasure::MeasureEnd); // the cut sweep is over
+    // The sound after the gap starts mid-period; the next pulse within the hold-off is passed
+    // over, the ones after it are measured as before.
+    ASSERT_TRUE(form->StepUntil([&] { return form->PulseCount >= 5; }));
+    EXPECT_EQ(form->PulseCount, 5);
+    EXPECT_NEAR(DelayShown(), expected, 1000.0 / 11025);
+    EXPECT_TRUE(dialogs.Messages().empty());
 }
 
 TEST_F(DelayFormTest, AboutHelpAndExit) {

@@ -53,6 +53,40 @@ TEST_F(Capture, AFullRingIsALossAndTimingResetsWhereTheGapIs) {
     EXPECT_FALSE(SlowDlg->Visible());
 }
 
+TEST_F(Capture, AudioTheCardLostIsALossAtItsGapNotJoined) {
+    TheChirpSP.SetLocked(true);
+    Advance(3);
+    const std::uint64_t gapAt = source->Position();
+    source->Skip(5000); // a suspend and resume: the card says the audio is gone
+    // The device hands back every queued buffer at the gap.
+    WAVEHDR& last = ChirpForm->Buffers[63].Header;
+    for (int i = 0; i < 2000 && !(HeaderFlags(last) & WHDR_DONE); ++i)
+        usleep(1000);
+    ASSERT_TRUE(HeaderFlags(last) & WHDR_DONE);
+    ASSERT_TRUE(Next()); // ring buffer 0 finds buffer 63 done
+    EXPECT_EQ(Count(kLost), 1);
+    EXPECT_EQ(LossMarker, 63);
+    EXPECT_EQ(LossCount, 1);
+    for (int idx = 1; idx <= 62; ++idx) {
+        // Those filled before the gap are whole; the rest came back empty.
+        EXPECT_EQ(ChirpForm->Buffers[idx].Header.dwBytesRecorded, idx < 3 ? 4096u : 0u) << idx;
+        ASSERT_TRUE(Next());
+        ASSERT_TRUE(TheChirpSP.IsLocked()) << idx;
+    }
+    ASSERT_TRUE(Next()); // buffer 63: the timing resets where the gap is
+    EXPECT_FALSE(TheChirpSP.IsLocked());
+    EXPECT_EQ(LossMarker, -1);
+    EXPECT_EQ(LossCount, 0);
+    // The sound after the gap goes into buffer 0, queued first after it.
+    Advance(1);
+    ASSERT_TRUE(Next());
+    EXPECT_EQ(ChirpForm->NextBuffer, 1);
+    EXPECT_GE(source->Position(), gapAt + 5000 + 1024);
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{"Receive frequency now 0.000 kHz", kLost,
+                                                    "Warning: Timing out of lock!"}));
+    EXPECT_FALSE(SlowDlg->Visible());
+}
+
 TEST_F(Capture, TheEighthLossInARowStopsCaptureAndShowsTheWarning) {
     Advance(100);
     ASSERT_TRUE(Next());

@@ -146,7 +146,8 @@ public:
         return inner_->Read(dst, frames, got);
     }
     void Wake() override { inner_->Wake(); }
-    bool Lossless() const override { return inner_->Lossless(); }
+    bool TakeGap() override { return inner_->TakeGap(); }
+    bool ReadsNow(std::size_t queued) const override { return inner_->ReadsNow(queued); }
 
     std::atomic<int> reads{0};
 
@@ -470,6 +471,62 @@ TEST_F(WaveDevice, VanishedDeviceStopsDelivering) {
         ASSERT_EQ(NextDone(), &ring[k]->header);
     EXPECT_EQ(waveInClose(hwi_), MMSYSERR_NOERROR);
     hwi_ = nullptr;
+}
+
+TEST_F(WaveDevice, AGapEndsTheHeaderAndReturnsTheRingSoNothingIsJoined) {
+    auto source = RealTime();
+    Open(source);
+    // Reads take at most 16384 frames, so the huge header is part-filled when the gap comes.
+    Buffer &huge = Buf(1 << 22), &a = Buf(), &b = Buf();
+    for (Buffer* x : {&huge, &a, &b})
+        ASSERT_EQ(Queue(hwi_, x->header), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInStart(hwi_), MMSYSERR_NOERROR);
+    now_ = 16384 * 1000000ull / 11025 + 1;
+    ASSERT_TRUE(WaitFor([&] { return source->Position() >= 16384; }));
+    source->Skip(5000); // as a card after an overrun or a suspend
+
+    ASSERT_EQ(NextDone(), &huge.header);
+    EXPECT_EQ(huge.header.dwBytesRecorded, 16384u * 4);
+    ExpectConsecutive(huge.header, 0);
+    for (Buffer* x : {&a, &b}) {
+        ASSERT_EQ(NextDone(), &x->header);
+        EXPECT_TRUE(Done(x->header));
+        EXPECT_EQ(x->header.dwBytesRecorded, 0u);
+    }
+    // What comes after the gap goes into the headers queued again.
+    ASSERT_EQ(waveInUnprepareHeader(hwi_, &a.header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+    ASSERT_EQ(Queue(hwi_, a.header), MMSYSERR_NOERROR);
+    now_ = now_ + 100000;
+    ASSERT_EQ(NextDone(), &a.header);
+    ExpectConsecutive(a.header, 16384 + 5000);
+}
+
+TEST_F(WaveDevice, AGapReturnsEvenTheHeaderALosslessSourceHoldsBack) {
+    auto source = std::make_shared<InProcessWaveSource>(NumberedFrames, WavePacing::Lossless);
+    Open(source);
+    auto ring = Ring(4);
+    for (Buffer* b : ring)
+        ASSERT_EQ(Queue(hwi_, b->header), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInStart(hwi_), MMSYSERR_NOERROR);
+    for (int k = 0; k < 3; ++k)
+        ASSERT_EQ(NextDone(), &ring[k]->header);
+    EXPECT_EQ(NextDone(20), nullptr); // the newest stays queued and empty
+    source->Skip(1000);
+    WAVEHDR& first = ring[0]->header;
+    ASSERT_EQ(waveInUnprepareHeader(hwi_, &first, sizeof first), MMSYSERR_NOERROR);
+    ASSERT_EQ(Queue(hwi_, first), MMSYSERR_NOERROR);
+    // The program finds the header it queued last done: the sign of lost audio.
+    for (int k : {3, 0}) {
+        ASSERT_EQ(NextDone(), &ring[k]->header);
+        EXPECT_EQ(ring[k]->header.dwBytesRecorded, 0u);
+        EXPECT_EQ(HeaderFlags(ring[k]->header) & (WHDR_DONE | WHDR_INQUEUE), WHDR_DONE);
+    }
+    for (int k : {3, 0}) {
+        ASSERT_EQ(waveInUnprepareHeader(hwi_, &ring[k]->header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+        ASSERT_EQ(Queue(hwi_, ring[k]->header), MMSYSERR_NOERROR);
+    }
+    ASSERT_EQ(NextDone(), &ring[3]->header);
+    ExpectConsecutive(ring[3]->header, 3 * 1024 + 1000);
 }
 
 class WaveStall : public WaveDevice, public ::testing::WithParamInterface<bool> {};

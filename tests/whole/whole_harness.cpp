@@ -12,10 +12,12 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <random>
 #include <regex>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace whole {
@@ -58,6 +60,68 @@ long ResidentKb() {
     long pages = 0, resident = 0;
     f >> pages >> resident;
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+void WriteSceneWav(const fs::path& p, const synth::Scene& s, double seconds) {
+    const std::uint32_t frames = static_cast<std::uint32_t>(seconds * 11025);
+    std::ofstream f(p, std::ios::binary);
+    auto u32 = [&](std::uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](std::uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+    f.write("RIFF", 4);
+    u32(36 + frames * 4);
+    f.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(2);
+    u32(11025);
+    u32(44100);
+    u16(4);
+    u16(16);
+    f.write("data", 4);
+    u32(frames * 4);
+    synth::Generator gen(s);
+    std::vector<std::int16_t> block(2 * 11025);
+    for (std::uint32_t done = 0; done < frames; done += 11025) {
+        const int n = static_cast<int>(std::min<std::uint32_t>(11025, frames - done));
+        gen.Next(block.data(), n);
+        f.write(reinterpret_cast<const char*>(block.data()), n * 4);
+    }
+}
+
+PulseSession::PulseSession(const fs::path& dir) : dir_(dir) {
+    started_ = Script("start") == 0;
+    if (!started_) return;
+    setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+    setenv("PULSE_SERVER", ("unix:" + (dir_ / "pulse" / "native").string()).c_str(), 1);
+}
+
+PulseSession::~PulseSession() {
+    if (started_) Script("stop");
+}
+
+bool PulseSession::Installed() {
+    return std::system("command -v pulseaudio >/dev/null 2>&1 && command -v paplay >/dev/null "
+                       "2>&1") == 0;
+}
+
+bool PulseSession::Play(const fs::path& wav) const {
+    const std::string cmd = "paplay --device=ionarvo '" + wav.string() + "' &";
+    return std::system(cmd.c_str()) == 0;
+}
+
+int PulseSession::Script(const std::string& what) const {
+    std::string cmd = std::string(WHOLE_DATA) + "/pulse_session.sh " + what + ' ' + dir_.string();
+    if (what == "start") cmd += ' ' + std::to_string(getpid());
+    const int rc = std::system(cmd.c_str());
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+void StopProcessSoon(double afterS, double seconds) {
+    const std::string pid = std::to_string(getpid());
+    const std::string cmd = "(sleep " + std::to_string(afterS) + "; kill -STOP " + pid +
+                            "; sleep " + std::to_string(seconds) + "; kill -CONT " + pid +
+                            ") >/dev/null 2>&1 &";
+    [[maybe_unused]] const int rc = std::system(cmd.c_str());
 }
 
 void WholeProgram::SetUp() {

@@ -91,4 +91,32 @@ private:
 // The process's resident memory, kB.
 long ResidentKb();
 
+// A scene's first `seconds` as a 16-bit stereo WAV file at 11025 Hz.
+void WriteSceneWav(const fs::path& p, const synth::Scene& s, double seconds);
+
+// A private PulseAudio daemon for one test, as on a user's desktop (pulse_session.sh): a null
+// sink "ionarvo" as the default sink, its monitor as the default source, which the program's
+// ALSA capture records; this process talks to it from construction on. Stopped with the object.
+class PulseSession {
+public:
+    explicit PulseSession(const fs::path& dir);
+    ~PulseSession();
+    PulseSession(const PulseSession&) = delete;
+    PulseSession& operator=(const PulseSession&) = delete;
+    // pulseaudio and paplay are installed.
+    static bool Installed();
+    bool Started() const { return started_; }
+    // Plays a WAV file into the null sink, in the background.
+    bool Play(const fs::path& wav) const;
+
+private:
+    int Script(const std::string& what) const;
+    fs::path dir_;
+    bool started_ = false;
+};
+
+// The whole process stops (as SIGSTOP stops it, on a machine that swaps) `afterS` seconds from
+// now, for `seconds`, then runs on.
+void StopProcessSoon(double afterS, double seconds);
+
 } // namespace whole

@@ -104,9 +104,13 @@ void InProcessWaveSource::Resume(bool dropStalled) {
 
 void InProcessWaveSource::Skip(std::uint64_t frames) {
     std::lock_guard<std::mutex> lock(mutex_);
-    position_ += frames;
-    basePosition_ += frames; // the pacing goes on: the signal just jumps ahead
+    skip_ += frames;
     changed_.notify_all();
+}
+
+bool InProcessWaveSource::TakeGap() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::exchange(gap_, false);
 }
 
 void InProcessWaveSource::Vanish(const std::string& reason) {
@@ -187,6 +191,13 @@ WaveStatus InProcessWaveSource::Read(void* dst, std::size_t frames, std::size_t&
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         if (vanished_) return {MMSYSERR_NODRIVER, vanishedText_};
+        if (skip_ > 0) {
+            position_ += skip_;
+            basePosition_ += skip_; // the pacing goes on: the signal just jumps ahead
+            skip_ = 0;
+            gap_ = true;
+            return {};
+        }
         if (wake_) {
             wake_ = false;
             return {};

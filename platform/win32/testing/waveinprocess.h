@@ -12,6 +12,7 @@
 // The signal is a function of the frame index: frame 0 is the first frame the source ever
 // produces; stopping and starting recording continues where it stopped. Frames skipped (a stall
 // that drops its audio, Skip) are never produced: the index jumps, so a test sees the gap.
+// Skip reports its gap as a sound card does; a stall's dropped audio (Resume) goes unreported.
 #pragma once
 
 #include "wavesource.h"
@@ -29,7 +30,7 @@ enum class WavePacing {
     // while no header is queued.
     RealTime,
     // A period is produced whenever the device asks for one, and it asks only while a header
-    // waits (see WaveSource::Lossless): nothing is dropped, as fast as headers come back.
+    // waits (see WaveSource::ReadsNow): nothing is dropped, as fast as headers come back.
     Lossless,
 };
 
@@ -60,7 +61,9 @@ public:
     // a device that lost it; otherwise the held-back audio comes at once, late. Lossless pacing
     // has no stalled time: delivery just goes on.
     void Resume(bool dropStalled);
-    // Leaves the next `frames` frames of the signal out, as if the device had lost them.
+    // Leaves the next `frames` frames of the signal out and says so, as a sound card after an
+    // overrun or a suspend and resume: the read that comes to them ends there with a gap
+    // (TakeGap). Real-time pacing goes on: the signal just jumps ahead.
     void Skip(std::uint64_t frames);
     // The device disappears, as a sound card unplugged while recording: reads fail from now on
     // with `reason` in the error text.
@@ -77,7 +80,10 @@ public:
     void Stop() override;
     WaveStatus Read(void* dst, std::size_t frames, std::size_t& got) override;
     void Wake() override;
-    bool Lossless() const override { return pacing_ == WavePacing::Lossless; }
+    bool TakeGap() override;
+    bool ReadsNow(std::size_t queued) const override {
+        return pacing_ == WavePacing::RealTime || queued >= 2;
+    }
 
 private:
     InProcessWaveSource(WavePacing pacing);
@@ -101,8 +107,10 @@ private:
     std::uint32_t rate_ = 11025;           // frames per second, from the open format
     bool running_ = false;                 // recording (between Start and Stop)
     bool stalled_ = false;
-    bool wake_ = false;     // a Wake not yet answered by a Read
-    bool vanished_ = false; // reads fail with vanishedText_
+    bool wake_ = false;      // a Wake not yet answered by a Read
+    bool vanished_ = false;  // reads fail with vanishedText_
+    std::uint64_t skip_ = 0; // frames to leave out at the next read, which then ends at a gap
+    bool gap_ = false;       // the latest read ended at a gap
     std::string vanishedText_;
     std::uint64_t position_ = 0; // next frame index of the signal
     // Real-time pacing: frame index basePosition_ was due at baseTime_ (microseconds).
