@@ -2,6 +2,12 @@
 // four waterfalls open. Memory stays flat, the detect log window keeps 200 lines, midnight and the
 // wrap of the 32-bit millisecond counter pass without a stumble.
 //
+// What resident memory still gains after the first hour is bounded and all of it is in place by
+// hour 26: the detect log window fills to its 200 lines (7 hours); its text document keeps removed
+// lines' text until about 96 kB of it is unused, then compacts; and from 23.5 hours the waterfalls
+// are full and scroll, and the C library, having freed the first mapped 470 kB copy of a plot,
+// serves the later ones from its heap, which keeps that half megabyte from then on.
+//
 // CI runs eight hours; the full form is
 //     QT_QPA_PLATFORM=offscreen IONARVO_SOAK_HOURS=48 build/tests/whole/test_whole_soak
 // and, for leaks, under valgrind (three hours go well past midnight; the suppressions hold the one
@@ -16,6 +22,7 @@
 #include "ChirpGPSU.h"
 #include "whole_harness.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -45,7 +52,9 @@ TEST_F(Soak, DaysThroughTheHandlerKeepMemoryFlat) {
     tick = 0xFFFFFFFFu - 20 * 60 * 1000;
     const std::uint32_t tickBase = tick;
 
-    long startKb = 0, endKb = 0;
+    // By then the waterfalls scroll (see above).
+    constexpr double kSettledH = 26;
+    long startKb = 0, settledKb = 0, endKb = 0;
     int rowsAtStart = 0;
     const fs::path logFile = dir / "soak.txt";
     const int result = RunProgram([&] {
@@ -72,16 +81,24 @@ TEST_F(Soak, DaysThroughTheHandlerKeepMemoryFlat) {
         ASSERT_TRUE(Play(3600)); // everything found and warmed up
         rowsAtStart = TheChirpData.StatCount();
         startKb = ResidentKb();
-        ASSERT_TRUE(Play((hours - 1) * 3600));
+        const double settledH = std::min(hours, kSettledH);
+        ASSERT_TRUE(Play((settledH - 1) * 3600));
+        settledKb = ResidentKb();
+        ASSERT_TRUE(Play((hours - settledH) * 3600));
         endKb = ResidentKb();
         ChirpForm->Exit1->Click();
     });
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(dialogs->Messages().empty()) << dialogs->LastMessage();
-    std::printf("soak: %.1f h, resident memory %ld kB after the first hour, %ld kB at the end\n",
-                hours, startKb, endKb);
-    // Flat: what a run needs is in place after its first hour.
-    EXPECT_LT(endKb - startKb, 4096);
+    std::printf("soak: %.1f h, resident memory %ld kB after the first hour, %ld kB after %.0f h, "
+                "%ld kB at the end\n",
+                hours, startKb, settledKb, std::min(hours, kSettledH), endKb);
+    // Flat: what a run needs is in place after its first hour, apart from the bounded gains above.
+    EXPECT_LT(endKb - startKb, 1280);
+    // And once they are in, nothing more, however many days follow.
+    if (hours >= kSettledH + 12) {
+        EXPECT_LT(endKb - settledKb, 256);
+    }
 
     // Three sounders, three rows, however many midnights passed; the lock held throughout.
     EXPECT_EQ(rowsAtStart, 3);
