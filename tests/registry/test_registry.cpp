@@ -88,6 +88,12 @@ protected:
         SetRegistryHivePath(HKEY_CURRENT_USER, "");
         SetRegistryHivePath(HKEY_LOCAL_MACHINE, "");
     }
+    // A user hive with one short value, which a save of a longer one outgrows.
+    void SaveSmallHive() {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(kKey, true));
+        reg.WriteString("Station Name", "OLD");
+    }
     // Forgets what the layer holds, so the next call parses the files again.
     void Reload() {
         SetRegistryHivePath(HKEY_CURRENT_USER, user_.string());
@@ -679,11 +685,7 @@ void WriteBeyond(rlim_t limit) {
 // Saves killed part-way leave their temporary files; the next save removes them, and nothing
 // else that lies beside the hive.
 TEST_F(Registry, ASaveRemovesWhatInterruptedSavesLeft) {
-    {
-        TRegistry reg;
-        ASSERT_TRUE(reg.OpenKey(kKey, true));
-        reg.WriteString("Station Name", "OLD");
-    }
+    ASSERT_NO_FATAL_FAILURE(SaveSmallHive());
     const fs::path dir = user_.parent_path();
     const rlim_t limit = Slurp(user_).size() + 40;
     for (int kill = 0; kill < 3; ++kill)
@@ -735,11 +737,7 @@ TEST_F(Registry, ASaveThroughALinkRemovesLeftoversOnBothSides) {
 // Another process in the middle of a save (here held still where its file grows past a limit)
 // keeps its temporary file while this one saves; once it is gone, the next save removes it.
 TEST_F(Registry, ALiveSavesTemporaryFileSurvivesOtherSaves) {
-    {
-        TRegistry reg;
-        ASSERT_TRUE(reg.OpenKey(kKey, true));
-        reg.WriteString("Station Name", "OLD");
-    }
+    ASSERT_NO_FATAL_FAILURE(SaveSmallHive());
     const fs::path dir = user_.parent_path();
     const rlim_t limit = Slurp(user_).size() + 40;
     int ready[2];
@@ -869,11 +867,7 @@ TEST_F(Registry, AReadOnlyMachineHiveRefusesFullAccess) {
 
 // A program killed while writing leaves the old hive whole; a write that fails reports it.
 TEST_F(Registry, ACrashOrFailureWhileWritingLeavesTheOldHive) {
-    {
-        TRegistry reg;
-        ASSERT_TRUE(reg.OpenKey(kKey, true));
-        reg.WriteString("Station Name", "OLD");
-    }
+    ASSERT_NO_FATAL_FAILURE(SaveSmallHive());
     const std::string before = Slurp(user_);
     const rlim_t limit = before.size() + 40;
     auto writeBig = [&] { WriteBeyond(limit); };

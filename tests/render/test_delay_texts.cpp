@@ -8,13 +8,6 @@
 
 namespace {
 
-std::string Joined(const std::vector<std::string>& lines) {
-    std::string all;
-    for (const std::string& line : lines)
-        all += line + "\n";
-    return all;
-}
-
 TEST(DelayMeterTexts, TheWindowShowsItsTextsWhole) {
     vcl::testing::EnsureApplication();
     vcl::testing::ScriptedDialogHost dialogs;
@@ -41,7 +34,7 @@ TEST(DelayMeterTexts, TheWindowShowsItsTextsWhole) {
         form->LGainChkBox->SetChecked(c.gain);
         EXPECT_FALSE(vcl::testing::RenderFormToPng(form, "texts_lagmeter").empty());
         const std::vector<std::string> misfits = render::Misfits(form, window);
-        EXPECT_TRUE(misfits.empty()) << Joined(misfits);
+        EXPECT_TRUE(misfits.empty()) << render::Joined(misfits);
     }
     lagtest::CloseHeldForm(form);
 }

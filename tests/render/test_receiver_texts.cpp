@@ -18,13 +18,6 @@
 
 namespace {
 
-std::string Joined(const std::vector<std::string>& lines) {
-    std::string all;
-    for (const std::string& line : lines)
-        all += line + "\n";
-    return all;
-}
-
 class ReceiverTexts : public rx::ReceiverTest {
 protected:
     // The form rendered for looking at, then its texts checked.
@@ -34,7 +27,7 @@ protected:
             if (ch == ' ' || ch == '/') ch = '_';
         EXPECT_FALSE(vcl::testing::RenderFormToPng(form, file).empty()) << window;
         const std::vector<std::string> misfits = render::Misfits(form, window);
-        EXPECT_TRUE(misfits.empty()) << Joined(misfits);
+        EXPECT_TRUE(misfits.empty()) << render::Joined(misfits);
     }
 };
 
@@ -119,7 +112,7 @@ TEST_F(ReceiverTexts, EveryWaterfallShowsItsTextsAndAxisLabelsWhole) {
             ExpectTextsFit(waterfall, name);
         }
         const std::vector<std::string> cut = render::AxisLabelsCut(*waterfall, range, c.fine, name);
-        EXPECT_TRUE(cut.empty()) << Joined(cut);
+        EXPECT_TRUE(cut.empty()) << render::Joined(cut);
     }
     ExpectTextsFit(WFDlg, "waterfall control listing its waterfalls");
 }

@@ -50,18 +50,11 @@ public:
     TEdit* Beside;
 };
 
-std::string Joined(const std::vector<std::string>& lines) {
-    std::string all;
-    for (const std::string& line : lines)
-        all += line + "\n";
-    return all;
-}
-
 TEST(TextFit, NamesEveryControlWhoseTextIsCut) {
     vcl::testing::EnsureApplication();
     auto form = std::make_unique<TNarrowForm>(30);
     const std::vector<std::string> misfits = render::Misfits(form.get(), "narrow");
-    const std::string all = Joined(misfits);
+    const std::string all = render::Joined(misfits);
     for (const char* expected : {
              "narrow: button at (8, 8) 30 x 25: \"Remove all\" needs",
              "narrow: check box at (8, 40) 30 x 17: \"Falling-edge PPS\" needs",
@@ -80,7 +73,7 @@ TEST(TextFit, NamesEveryControlWhoseTextIsCut) {
 TEST(TextFit, WideEnoughControlsPass) {
     vcl::testing::EnsureApplication();
     auto form = std::make_unique<TNarrowForm>(160);
-    EXPECT_EQ(Joined(render::Misfits(form.get(), "wide")), "");
+    EXPECT_EQ(render::Joined(render::Misfits(form.get(), "wide")), "");
 }
 
 } // namespace

@@ -236,4 +236,11 @@ std::vector<std::string> Misfits(TForm* form, const std::string& window) {
     return checker.misfits;
 }
 
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string all;
+    for (const std::string& line : lines)
+        all += line + "\n";
+    return all;
+}
+
 } // namespace render

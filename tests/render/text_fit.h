@@ -15,4 +15,7 @@ namespace render {
 // box contents, list box entries and string grid cells, as the controls hold them now.
 std::vector<std::string> Misfits(TForm* form, const std::string& window);
 
+// The lines one under the other, for a failure message.
+std::string Joined(const std::vector<std::string>& lines);
+
 } // namespace render
