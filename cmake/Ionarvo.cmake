@@ -59,8 +59,12 @@ function(ionarvo_gtest name)
   if(T_LABELS)
     # Set once the discovered tests are known (the discovery's own properties take one value).
     set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+    set(cost)
+    if("realtime" IN_LIST T_LABELS OR "soak" IN_LIST T_LABELS)
+      set(cost " COST 1000") # started first, so the short suites run beside them
+    endif()
     file(WRITE ${script} "if(${name}_TESTS)\n"
-      "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${T_LABELS}\")\n"
+      "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${T_LABELS}\"${cost})\n"
       "endif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
   endif()
