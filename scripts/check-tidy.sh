@@ -15,7 +15,7 @@ if [ $# -eq 0 ]; then
   set -- "$root/(platform|receiver|delaymeter|tests|bench)/"
 fi
 run-clang-tidy-14 -p build -j "$jobs" -quiet "$@" > build/clang-tidy.log 2>&1 || {
-  grep -E 'warning:|error:' build/clang-tidy.log | sort -u >&2
+  sed 's/\x1b\[[0-9;]*m//g' build/clang-tidy.log | grep -E 'warning:|error:' | sort -u >&2
   echo "clang-tidy found the above (whole output: build/clang-tidy.log)" >&2
   exit 1
 }
