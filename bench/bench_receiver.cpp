@@ -176,7 +176,7 @@ void BM_Receiver_Buffer(benchmark::State& state) {
     ChirpForm->Show();
 
     auto handleOne = [] {
-        HWND hwnd;
+        HWND hwnd = nullptr;
         TMessage msg;
         if (!GetPostedMessage(hwnd, msg, 10000)) return false;
         ChirpForm->Dispatch(&msg);

@@ -1,31 +1,73 @@
 # Helpers shared by every folder.
 
-# ionarvo_add_subdirs(dir...): add the folders that exist (areas land one by one).
-function(ionarvo_add_subdirs)
-  foreach(d IN LISTS ARGN)
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/CMakeLists.txt)
-      add_subdirectory(${d})
-    endif()
-  endforeach()
-endfunction()
+# Which suites a build registers. A sanitizer build runs only the suites it is for: a suite
+# left out is not built by default either.
+set(IONARVO_SUITES_WITH "" CACHE STRING
+    "Register only the suites that carry one of these labels (empty: every suite)")
+set(IONARVO_SUITES_WITHOUT "" CACHE STRING "Leave out the suites that carry one of these labels")
 
-# ionarvo_gtest(name SOURCES ... LIBS ... [QT]): a GoogleTest executable registered with CTest.
-# QT runs it on Qt's offscreen platform.
+# ionarvo_gtest(name SOURCES ... LIBS ... [QT] [LABELS ...] [INCLUDES ...] [OPTIONS ...]
+#               [DEFINES ...] [DEPENDS ...]): a GoogleTest executable registered with CTest.
+# QT runs it on Qt's offscreen platform. LABELS mark every test of the executable:
+#   realtime  takes real time (a sound server, the wall clock); left out of the quick run
+#   soak      hours of synthesized input; left out of the quick run
+#   threads   runs threads of its own or the capture thread; the ThreadSanitizer run takes it
+# A test that needs real time goes into an executable of its own with LABELS realtime.
 function(ionarvo_gtest name)
-  cmake_parse_arguments(T "QT" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "QT" "" "SOURCES;LIBS;LABELS;INCLUDES;OPTIONS;DEFINES;DEPENDS" ${ARGN})
   if(IONARVO_FUZZ)
     return()
   endif()
+  set(registered ${IONARVO_TESTS})
+  if(IONARVO_SUITES_WITH)
+    set(registered FALSE)
+    foreach(label IN LISTS T_LABELS)
+      if(label IN_LIST IONARVO_SUITES_WITH)
+        set(registered TRUE)
+      endif()
+    endforeach()
+  endif()
+  foreach(label IN LISTS T_LABELS)
+    if(label IN_LIST IONARVO_SUITES_WITHOUT)
+      set(registered FALSE)
+    endif()
+  endforeach()
+
   find_package(GTest REQUIRED)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${T_INCLUDES})
+  target_compile_options(${name} PRIVATE ${T_OPTIONS})
   target_compile_definitions(${name} PRIVATE
     IONARVO_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/fixtures"
-    IONARVO_BUILD_DIR="${CMAKE_BINARY_DIR}")
+    IONARVO_BUILD_DIR="${CMAKE_BINARY_DIR}"
+    ${T_DEFINES})
+  foreach(dependency IN LISTS T_DEPENDS)
+    add_dependencies(${name} ${dependency})
+  endforeach()
+  if(NOT registered)
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+    return()
+  endif()
+  set(properties)
+  if(T_QT)
+    set(properties PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endif()
   include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${properties}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  if(T_LABELS)
+    # Set once the discovered tests are known (the discovery's own properties take one value).
+    set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+    set(cost)
+    if("realtime" IN_LIST T_LABELS OR "soak" IN_LIST T_LABELS)
+      set(cost " COST 1000") # started first, so the short suites run beside them
+    endif()
+    file(WRITE ${script} "if(${name}_TESTS)\n"
+      "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${T_LABELS}\"${cost})\n"
+      "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+  endif()
 endfunction()
 
 # ionarvo_fuzz(name SOURCES ... LIBS ...): a libFuzzer target, built only in the fuzz build,

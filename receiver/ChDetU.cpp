@@ -19,7 +19,7 @@ constexpr int MaxLines = 200;
 constexpr const char* LineEnd = "\r\n";
 
 AnsiString ComputerClockStamp() {
-    UTCTimeRec now;
+    UTCTimeRec now{};
     GetUTCTime(&now);
     return UTCTimeText(now);
 }

@@ -22,52 +22,52 @@ public:
     // Routes MM_WIM_DATA to MMWimData, everything else to the form.
     void Dispatch(void* Message) override;
 
-    TPanel* StatusPanel;
-    TLabel* RateCaption;
-    TLabel* RateLabel; // sample-rate estimate, Hz
-    TLabel* PECaption;
-    TLabel* PELabel; // timing phase error, ms
-    TLabel* EdgesCaption;
-    TLabel* EdgesLabel; // timing edges accepted
-    TLabel* LockLabel;  // enabled while the clock is locked
-    TLabel* GPSValLbl;  // GPS validity; enabled while the timing source is GPS
-    TLabel* LevelCaption;
-    TCGauge* SMeter; // signal level, 1 dB a step, 0..64
-    TLabel* LeftLabel;
-    TLabel* RightLabel;
-    TCGauge* TimeSMeter; // timing-channel level, 0..64
-    TShape* LClipLt;     // red after a clipped left sample
-    TShape* RClipLt;     // red after a clipped right sample
-    TLabel* UTCLbl;
-    TLabel* HoursLabel;
-    TLabel* MinsLabel;
-    TLabel* SecsLabel;
-    TCSpinEdit* HourBox; // the clock's hours, 0..23
-    TCSpinEdit* MinBox;  // minutes, 0..59
-    TCSpinEdit* SecBox;  // seconds, 0..59
-    TLabel* FreqLabel;
-    TEdit* FreqBox; // dial frequency, kHz
-    TGroupBox* DebugGroup;
-    TLabel* AvgPELbl; // lock counter
-    TLabel* SPTLbl;   // processing time, % of a buffer
-    TLabel* BufsLbl;  // most filled buffers seen at once
-    TMainMenu* MainMenu1;
-    TMenuItem* File1;
-    TMenuItem* Exit1;
-    TMenuItem* Setup1;
-    TMenuItem* Timingsource1;
-    TMenuItem* SounderPeriods1;
-    TMenuItem* Parameters1;
-    TMenuItem* N3;
-    TMenuItem* CleanRegistry1;
-    TMenuItem* Window1;
-    TMenuItem* DetectLog1;
-    TMenuItem* Statistics1;
-    TMenuItem* Waterfall1;
-    TMenuItem* Help1;
-    TMenuItem* Contents1;
-    TMenuItem* N2;
-    TMenuItem* N1;
+    TPanel* StatusPanel = nullptr;
+    TLabel* RateCaption = nullptr;
+    TLabel* RateLabel = nullptr; // sample-rate estimate, Hz
+    TLabel* PECaption = nullptr;
+    TLabel* PELabel = nullptr; // timing phase error, ms
+    TLabel* EdgesCaption = nullptr;
+    TLabel* EdgesLabel = nullptr; // timing edges accepted
+    TLabel* LockLabel = nullptr;  // enabled while the clock is locked
+    TLabel* GPSValLbl = nullptr;  // GPS validity; enabled while the timing source is GPS
+    TLabel* LevelCaption = nullptr;
+    TCGauge* SMeter = nullptr; // signal level, 1 dB a step, 0..64
+    TLabel* LeftLabel = nullptr;
+    TLabel* RightLabel = nullptr;
+    TCGauge* TimeSMeter = nullptr; // timing-channel level, 0..64
+    TShape* LClipLt = nullptr;     // red after a clipped left sample
+    TShape* RClipLt = nullptr;     // red after a clipped right sample
+    TLabel* UTCLbl = nullptr;
+    TLabel* HoursLabel = nullptr;
+    TLabel* MinsLabel = nullptr;
+    TLabel* SecsLabel = nullptr;
+    TCSpinEdit* HourBox = nullptr; // the clock's hours, 0..23
+    TCSpinEdit* MinBox = nullptr;  // minutes, 0..59
+    TCSpinEdit* SecBox = nullptr;  // seconds, 0..59
+    TLabel* FreqLabel = nullptr;
+    TEdit* FreqBox = nullptr; // dial frequency, kHz
+    TGroupBox* DebugGroup = nullptr;
+    TLabel* AvgPELbl = nullptr; // lock counter
+    TLabel* SPTLbl = nullptr;   // processing time, % of a buffer
+    TLabel* BufsLbl = nullptr;  // most filled buffers seen at once
+    TMainMenu* MainMenu1 = nullptr;
+    TMenuItem* File1 = nullptr;
+    TMenuItem* Exit1 = nullptr;
+    TMenuItem* Setup1 = nullptr;
+    TMenuItem* Timingsource1 = nullptr;
+    TMenuItem* SounderPeriods1 = nullptr;
+    TMenuItem* Parameters1 = nullptr;
+    TMenuItem* N3 = nullptr;
+    TMenuItem* CleanRegistry1 = nullptr;
+    TMenuItem* Window1 = nullptr;
+    TMenuItem* DetectLog1 = nullptr;
+    TMenuItem* Statistics1 = nullptr;
+    TMenuItem* Waterfall1 = nullptr;
+    TMenuItem* Help1 = nullptr;
+    TMenuItem* Contents1 = nullptr;
+    TMenuItem* N2 = nullptr;
+    TMenuItem* N1 = nullptr;
 
     void FormCreate(TObject* Sender);
     void FormShow(TObject* Sender);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Configures and builds the programs, tests and benchmarks in Release under build/.
+# Configures and builds the programs, tests and benchmarks in Release under build/ (the release
+# preset); extra arguments go to the configure step (-DNAME=VALUE).
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$(dirname "$0")/.."
 jobs="$(nproc 2>/dev/null || echo 2)"
-cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
-cmake --build "$root/build" -j "$jobs"
+cmake --preset release "$@" >/dev/null
+cmake --build --preset release -j "$jobs"

@@ -10,9 +10,5 @@ case "$program" in
   Lagmeter) exe="$root/build/delaymeter/Lagmeter" ;;
   *) echo "unknown program: $program (chirps or Lagmeter)" >&2; exit 2 ;;
 esac
-if [ ! -x "$exe" ]; then
-  echo "Built; the program $program is not part of this build yet."
-  exit 0
-fi
 # The receiver reads Sounders.txt from the folder it is started in: the caller's.
 exec "$exe"

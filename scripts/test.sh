@@ -1,16 +1,43 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the unit and program suites, then the fuzz targets.
-set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+# Sets up, builds and runs every check: all test suites in Release (the real-time and soak runs
+# too), the format and clang-tidy checks, the quick suites under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the threaded suites under ThreadSanitizer, and each fuzz target for
+# a bounded time. Every step runs; the summary names the ones that failed.
+set -uo pipefail
+cd "$(dirname "$0")/.."
 jobs="$(nproc 2>/dev/null || echo 2)"
-"$root/scripts/setup.sh"
-"$root/scripts/build.sh"
-(cd "$root/build" && ctest --output-on-failure -j "$jobs" --timeout 900)
+failed=()
 
-# The parsers of outside input under libFuzzer (clang), each for a bounded time.
-cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DIONARVO_FUZZ=ON \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$root/build-fuzz" -j "$jobs"
-if [ -n "$(cd "$root/build-fuzz" && ctest -N | grep 'Total Tests: [1-9]')" ]; then
-  (cd "$root/build-fuzz" && ctest --output-on-failure -j "$jobs")
+step() {
+  local name="$1"
+  shift
+  echo "=== $name"
+  local start=$SECONDS
+  if "$@"; then
+    echo "=== $name: passed in $((SECONDS - start)) s"
+  else
+    echo "=== $name: FAILED after $((SECONDS - start)) s"
+    failed+=("$name")
+  fi
+}
+
+# A sanitizer or fuzz build from its preset: configure, build what it tests, run it.
+preset_run() {
+  cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j "$jobs" &&
+    ctest --preset "$1" -j "$jobs"
+}
+
+scripts/setup.sh || exit 1
+scripts/build.sh || exit 1
+step "tests (Release)" ctest --preset release -j "$jobs"
+step "format" scripts/check-format.sh
+step "clang-tidy" scripts/check-tidy.sh
+step "AddressSanitizer + UndefinedBehaviorSanitizer" preset_run asan
+step "ThreadSanitizer" preset_run tsan
+step "fuzz" preset_run fuzz
+
+if [ ${#failed[@]} -gt 0 ]; then
+  printf 'Failed: %s\n' "${failed[@]}"
+  exit 1
 fi
+echo "Every check passed."

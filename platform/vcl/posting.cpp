@@ -36,23 +36,27 @@ Registry& State() {
     return *r;
 }
 
-TForm* Lookup(HWND h) {
+// Takes a posted event's message and its form (null when the form is gone: looked up on
+// arrival). Read under the lock the poster made the event under, so the reads follow the
+// poster's writes by a lock that ThreadSanitizer sees too (Qt's own queue lock it can't see).
+bool Take(QEvent* e, TForm*& form, TMessage& m) {
     Registry& r = State();
     std::lock_guard<std::mutex> lock(r.mutex);
-    auto it = r.forms.find(h);
-    return it == r.forms.end() ? nullptr : it->second;
+    if (e->type() != kPostedType) return false;
+    const auto* posted = static_cast<const PostedEvent*>(e);
+    auto it = r.forms.find(posted->hwnd);
+    form = it == r.forms.end() ? nullptr : it->second;
+    m = posted->msg;
+    return true;
 }
 
 class Sink : public QObject {
 public:
     bool event(QEvent* e) override {
-        if (e->type() != kPostedType) return QObject::event(e);
-        auto* posted = static_cast<PostedEvent*>(e);
-        // Looked up on arrival: a form gone meanwhile gets nothing.
-        if (TForm* form = Lookup(posted->hwnd)) {
-            TMessage m = posted->msg;
-            HandleEvent([&] { form->Dispatch(&m); });
-        }
+        TForm* form = nullptr;
+        TMessage m{};
+        if (!Take(e, form, m)) return QObject::event(e);
+        if (form) HandleEvent([&] { form->Dispatch(&m); });
         return true;
     }
 };

@@ -61,7 +61,7 @@ std::string DevicePath(const char* name) {
     if (n == 0) return std::string();
     const std::string folder = ConfigFolder();
     if (!folder.empty()) {
-        const std::string link = folder + "/ionarvo/devices/com" + std::to_string(n);
+        std::string link = folder + "/ionarvo/devices/com" + std::to_string(n);
         struct stat st {};
         if (lstat(link.c_str(), &st) == 0) return link;
     }
@@ -117,13 +117,9 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIB
     const std::string path = DevicePath(name);
     if (path.empty()) return INVALID_HANDLE_VALUE;
 
-    int mode;
-    if ((access & GENERIC_READ) && (access & GENERIC_WRITE))
-        mode = O_RDWR;
-    else if (access & GENERIC_WRITE)
-        mode = O_WRONLY;
-    else
-        mode = O_RDONLY;
+    const int mode = (access & GENERIC_READ) && (access & GENERIC_WRITE) ? O_RDWR
+                     : (access & GENERIC_WRITE)                          ? O_WRONLY
+                                                                         : O_RDONLY;
     const int fd = open(path.c_str(), mode | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return INVALID_HANDLE_VALUE;
 
@@ -201,9 +197,9 @@ BOOL SetCommState(HANDLE port, const DCB* dcb) {
     const int fd = FindPort(port);
     if (fd < 0 || dcb == nullptr) return FALSE;
 
-    speed_t speed;
+    speed_t speed = B0;
     if (!SpeedCode(dcb->BaudRate, &speed)) return FALSE;
-    tcflag_t size;
+    tcflag_t size = 0;
     switch (dcb->ByteSize) {
     case 5:
         size = CS5;
@@ -288,7 +284,7 @@ BOOL ReadFile(HANDLE port, LPVOID buffer, DWORD toRead, DWORD* read, LPOVERLAPPE
     const int fd = FindPort(port);
     if (fd < 0 || overlapped != nullptr || (buffer == nullptr && toRead > 0)) return FALSE;
     if (toRead == 0) return TRUE;
-    ssize_t n;
+    ssize_t n = 0;
     do {
         n = ::read(fd, buffer, toRead);
     } while (n < 0 && errno == EINTR);

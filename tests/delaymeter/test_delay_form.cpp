@@ -24,7 +24,8 @@ public:
     bool Step(int waitMs = 2000) {
         TMessage m;
         if (!TakeHeld(m, waitMs)) return false;
-        TDelayForm::Dispatch(&m);
+        // Past the holding override, straight to the window's own handler.
+        TDelayForm::Dispatch(&m); // NOLINT(bugprone-parent-virtual-call)
         ++Handled;
         return true;
     }

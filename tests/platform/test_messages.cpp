@@ -25,7 +25,7 @@ TEST(PostMessage, FallbackQueueKeepsOrderAcrossThreads) {
         EXPECT_EQ(m.Msg, 0x3C0u);
         EXPECT_EQ(m.LParam, i);
     }
-    HWND h;
+    HWND h = nullptr;
     TMessage m;
     EXPECT_FALSE(GetPostedMessage(h, m, 0));
 }

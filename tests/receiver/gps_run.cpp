@@ -59,7 +59,7 @@ void GpsRunTest::SendRMC(long s) {
 
 bool GpsRunTest::RunUntil(double untilS, const std::function<bool()>& done) {
     while (startS_ + static_cast<double>(buffers_ * 1024) / 11025 < untilS) {
-        HWND hwnd;
+        HWND hwnd = nullptr;
         TMessage msg;
         if (!GetPostedMessage(hwnd, msg, 5000)) {
             ADD_FAILURE() << "no buffer came back from the sound input";

@@ -37,7 +37,7 @@ void DestroyChirpsForms() {
     DestroyForm(ConfigDlg);
     DestroyForm(ChirpForm);
     // Those waiting in the process-wide queue (no delivery installed) belong to no one now.
-    HWND h;
+    HWND h = nullptr;
     TMessage m;
     while (GetPostedMessage(h, m, 0)) {
     }

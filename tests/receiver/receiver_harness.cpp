@@ -107,7 +107,7 @@ void SteppedCaptureTest::Advance(double buffers) {
 }
 
 bool SteppedCaptureTest::Next(int waitMs) {
-    HWND hwnd;
+    HWND hwnd = nullptr;
     TMessage msg;
     if (!GetPostedMessage(hwnd, msg, waitMs)) return false;
     EXPECT_EQ(hwnd, ChirpForm->Handle());

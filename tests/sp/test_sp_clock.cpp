@@ -97,11 +97,13 @@ TEST_F(Clock, WaterfallGivesEverySlotOneRecordInOrder) {
     EXPECT_NEAR(all[0].Time, 86400000.0 - 29.94, 0.25);
     int wraps = 0;
     for (std::size_t i = 1; i < all.size(); ++i) {
-        const double d = all[i].Time - all[i - 1].Time;
+        // Copies: the records are packed, and the comparisons take their arguments by reference.
+        const double before = all[i - 1].Time, time = all[i].Time;
+        const double d = time - before;
         if (d < 0) {
             ++wraps;
-            EXPECT_EQ(all[i - 1].Time, 86400000.0 - 0.25);
-            EXPECT_EQ(all[i].Time, 0.0);
+            EXPECT_EQ(before, 86400000.0 - 0.25);
+            EXPECT_EQ(time, 0.0);
         } else {
             ASSERT_EQ(d, 0.25) << i;
         }
@@ -140,7 +142,8 @@ TEST_F(Clock, WaterfallInterpolatesAtTheSlotBoundary) {
     const ChirpPoint now = ChirpSPProbe::Hist(*sp)[(ChirpSPProbe::HistPos(*sp) + 175) % 176];
     const double tw = now.Time - 29.94f;
     const double f = 4 * tw - std::floor(4 * tw);
-    EXPECT_EQ(out[0].Time, std::floor(4 * tw) * 0.25);
+    const double time = out[0].Time; // a copy: the record is packed
+    EXPECT_EQ(time, std::floor(4 * tw) * 0.25);
     const float v =
         (static_cast<float>(f) * 8.0f + 0.75f * now.Power) / (0.75f + static_cast<float>(f));
     EXPECT_FLOAT_EQ(out[0].Power, v);

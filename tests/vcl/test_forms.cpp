@@ -81,7 +81,7 @@ TEST_F(VclForms, MessageArrivesWhileAModalBoxWaits) {
 }
 
 TEST_F(VclForms, PostingToAFormThatIsGoneFails) {
-    HWND h;
+    HWND h = nullptr;
     {
         TMessageForm form(nullptr);
         h = form.Handle();
@@ -221,9 +221,9 @@ TEST_F(VclForms, FixedBorderAndMenuKeepTheClientSize) {
 
 TEST_F(VclForms, BorderStylesDecideResizingAndTheTitleBarButtons) {
     const struct {
-        TFormBorderStyle style;
+        TFormBorderStyle style = bsNone;
         TBorderIcons icons;
-        bool resizable, minimize, maximize;
+        bool resizable = false, minimize = false, maximize = false;
     } cases[] = {
         {bsSizeable, TBorderIcons{biSystemMenu, biMinimize, biMaximize}, true, true, true},
         {bsSingle, TBorderIcons{biSystemMenu, biMinimize}, false, true, false},

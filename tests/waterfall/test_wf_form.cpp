@@ -196,8 +196,8 @@ TEST_F(WaterfallForm, MouseReadout) {
     const int firstStep = static_cast<int>((49997.5 / 0.25)) % 256; // the sweep's first record
 
     const struct {
-        int x, y;
-        const char* delay;
+        int x = 0, y = 0;
+        const char* delay = nullptr;
         AnsiString level;
     } cases[] = {
         {left, rows - 1, "-2.5", FormatFloat("0.00", firstStep * 0.25)},

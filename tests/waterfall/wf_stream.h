@@ -31,8 +31,8 @@ using Sink = std::function<void(const ChirpPoint*, int)>;
 // One echo of a sweep: its delay after the chirptime (ms), its level (dB, 0 = black) and its
 // spread (ms; 0 puts the whole echo into the one record at that delay).
 struct Echo {
-    double delayMs;
-    double levelDb;
+    double delayMs = 0;
+    double levelDb = 0;
     double spreadMs = 0;
 };
 

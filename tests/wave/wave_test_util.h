@@ -36,7 +36,7 @@ inline void NumberedFrames(std::uint64_t first, std::int16_t* out, std::size_t f
 }
 
 inline std::uint32_t FrameNumber(const char* frame) {
-    std::uint16_t lo, hi;
+    std::uint16_t lo = 0, hi = 0;
     std::memcpy(&lo, frame, 2);
     std::memcpy(&hi, frame + 2, 2);
     return static_cast<std::uint32_t>(lo) | static_cast<std::uint32_t>(hi) << 16;
@@ -101,7 +101,7 @@ inline MMRESULT Queue(HWAVEIN hwi, WAVEHDR& h) {
 
 // The next MM_WIM_DATA header posted to the test window, or null after timeoutMs.
 inline WAVEHDR* NextDone(int timeoutMs = 5000, HWAVEIN* from = nullptr) {
-    HWND hwnd;
+    HWND hwnd = nullptr;
     TMessage m;
     while (GetPostedMessage(hwnd, m, timeoutMs)) {
         if (hwnd != TestWindow() || m.Msg != MM_WIM_DATA) continue;
@@ -112,7 +112,7 @@ inline WAVEHDR* NextDone(int timeoutMs = 5000, HWAVEIN* from = nullptr) {
 }
 
 inline void DrainMessages() {
-    HWND hwnd;
+    HWND hwnd = nullptr;
     TMessage m;
     while (GetPostedMessage(hwnd, m, 0)) {
     }

@@ -46,8 +46,8 @@ Bmp ReadBmp(const fs::path& p) {
     Bmp b;
     b.data = Slurp(p);
     if (b.data.size() < 54 || b.data.compare(0, 2, "BM") != 0) return b;
-    std::int32_t w, h;
-    std::uint16_t bits;
+    std::int32_t w = 0, h = 0;
+    std::uint16_t bits = 0;
     std::memcpy(&w, &b.data[18], 4);
     std::memcpy(&h, &b.data[22], 4);
     std::memcpy(&bits, &b.data[28], 2);
@@ -203,7 +203,7 @@ TEST_F(WholeHour, GpsTimedHourLogsNamesTabulatesAndDraws) {
     ASSERT_EQ(TheChirpData.StatCount(), 5);
     std::map<int, ChirpStatEntry> rows;
     for (int i = 0; i < TheChirpData.StatCount(); ++i) {
-        ChirpStatEntry e;
+        ChirpStatEntry e{};
         TheChirpData.GetStat(i, e);
         rows[e.Period] = e;
     }

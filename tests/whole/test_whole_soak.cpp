@@ -128,7 +128,7 @@ TEST_F(Soak, DaysThroughTheHandlerKeepMemoryFlat) {
     EXPECT_GT(matched, sweeps - 6);
     EXPECT_GT(afterMidnight, 20);
     EXPECT_EQ(unmatchedLate, 0);
-    ChirpStatEntry e;
+    ChirpStatEntry e{};
     TheChirpData.GetStat(0, e);
     EXPECT_GT(e.Count, hours * 12 - 3);
 }

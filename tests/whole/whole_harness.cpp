@@ -245,7 +245,7 @@ bool WholeProgram::Play(double seconds, const std::function<bool()>& done) {
     const double until = AudioTime() + seconds;
     while (AudioTime() < until) {
         if (paced) AdvanceCard();
-        HWND hwnd;
+        HWND hwnd = nullptr;
         TMessage msg;
         if (!GetPostedMessage(hwnd, msg, waitMs)) return false;
         if (!ChirpForm || hwnd != ChirpForm->Handle()) continue;

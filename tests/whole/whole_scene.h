@@ -58,7 +58,7 @@ inline synth::Scene HourScene(synth::TimingKind timing,
     };
     s.Timing.Kind = timing;
     s.Timing.Amplitude = 0.5;
-    s.Timing.PulseMs = timing == synth::TimingKind::Tone ? 100 : 100;
+    s.Timing.PulseMs = 100;
     s.Timing.RiseMs = 0.05;
     s.Timing.HighPassHz = timing == synth::TimingKind::Pps ? 10 : 0;
     s.Timing.NoiseRms = 0.005;
