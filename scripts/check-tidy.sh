@@ -12,7 +12,7 @@ if [ ! -f build/compile_commands.json ]; then
 fi
 if [ $# -eq 0 ]; then
   # Every translation unit of ours; headers are checked through them.
-  set -- "$root/(platform|receiver|delaymeter|tests|bench)/"
+  set -- "$root/(platform|receiver|delaymeter|dsp|tests|bench)/"
 fi
 run-clang-tidy-14 -p build -j "$jobs" -quiet "$@" > build/clang-tidy.log 2>&1 || {
   sed 's/\x1b\[[0-9;]*m//g' build/clang-tidy.log | grep -E 'warning:|error:' | sort -u >&2
