@@ -1,5 +1,6 @@
 // The wave-input device over the in-process source: delivery order, dropping, reset, close,
 // the header flags and bad calls.
+#include "support/wait.h"
 #include "wave_test_util.h"
 #include "waveinprocess.h"
 
@@ -14,15 +15,6 @@
 using namespace wavetest;
 
 namespace {
-
-// Bounded wait for the capture thread to reach a state.
-bool WaitFor(const std::function<bool()>& done) {
-    for (int i = 0; i < 5000; ++i) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
-}
 
 // Checks that the header holds consecutive numbered frames from `first`; returns the count.
 std::uint32_t ExpectConsecutive(const WAVEHDR& h, std::uint32_t first) {
@@ -118,7 +110,8 @@ TEST_F(WaveDevice, AudioWithoutAQueuedHeaderIsDropped) {
     Open(source);
     ASSERT_EQ(waveInStart(hwi_), MMSYSERR_NOERROR);
     now_ = 1000000; // one second comes due with nowhere to go
-    ASSERT_TRUE(WaitFor([&] { return source->Position() >= 10240; }));
+    ASSERT_TRUE(
+        support::WaitUntil([&] { return source->Position() >= 10240; }, std::chrono::seconds(5)));
     EXPECT_EQ(NextDone(20), nullptr);
 
     Buffer& b = Buf();
@@ -172,7 +165,7 @@ TEST_F(WaveDevice, ResetReturnsQueuedHeadersWithWhatTheyHold) {
     ExpectConsecutive(a.header, 0);
     // Reads: 1024 frames for a, the last 476 for b, then one that waits for more; once that
     // third has begun, the second is delivered.
-    ASSERT_TRUE(WaitFor([&] { return source->reads >= 3; }));
+    ASSERT_TRUE(support::WaitUntil([&] { return source->reads >= 3; }, std::chrono::seconds(5)));
     EXPECT_TRUE(file->Ended());
 
     EXPECT_EQ(waveInClose(hwi_), WAVERR_STILLPLAYING);
@@ -236,7 +229,7 @@ TEST_F(WaveDevice, CloseAfterResetEndsTheCaptureThread) {
     ASSERT_EQ(Queue(hwi_, b.header), MMSYSERR_NOERROR);
     ASSERT_EQ(waveInStart(hwi_), MMSYSERR_NOERROR);
     EXPECT_EQ(waveInStart(hwi_), MMSYSERR_NOERROR); // already recording
-    ASSERT_TRUE(WaitFor([&] { return source->reads > 0; }));
+    ASSERT_TRUE(support::WaitUntil([&] { return source->reads > 0; }, std::chrono::seconds(5)));
     EXPECT_EQ(source->starts, 1);
     EXPECT_NE(source->threadId, std::this_thread::get_id());
 
@@ -433,7 +426,8 @@ TEST_F(WaveDevice, NoWriteIntoBuffersAfterReset) {
     for (Buffer* b : ring)
         std::memset(b->data.data(), 0xA5, b->data.size());
     const std::uint64_t at = source->Position();
-    ASSERT_TRUE(WaitFor([&] { return source->Position() > at + 200000; }));
+    ASSERT_TRUE(support::WaitUntil([&] { return source->Position() > at + 200000; },
+                                   std::chrono::seconds(5)));
     for (Buffer* b : ring)
         for (unsigned char byte : b->data)
             ASSERT_EQ(byte, 0xA5);
@@ -458,7 +452,8 @@ TEST_F(WaveDevice, VanishedDeviceStopsDelivering) {
     ASSERT_EQ(waveInUnprepareHeader(hwi_, h, sizeof *h), MMSYSERR_NOERROR);
 
     source->Vanish("No such device");
-    ASSERT_TRUE(WaitFor([&] { return waveInStart(hwi_) == MMSYSERR_NODRIVER; }));
+    ASSERT_TRUE(support::WaitUntil([&] { return waveInStart(hwi_) == MMSYSERR_NODRIVER; },
+                                   std::chrono::seconds(5)));
     now_ = 10000000;
     EXPECT_EQ(NextDone(50), nullptr);
     EXPECT_EQ(Queue(hwi_, *h), MMSYSERR_NODRIVER);
@@ -482,7 +477,8 @@ TEST_F(WaveDevice, AGapEndsTheHeaderAndReturnsTheRingSoNothingIsJoined) {
         ASSERT_EQ(Queue(hwi_, x->header), MMSYSERR_NOERROR);
     ASSERT_EQ(waveInStart(hwi_), MMSYSERR_NOERROR);
     now_ = 16384 * 1000000ull / 11025 + 1;
-    ASSERT_TRUE(WaitFor([&] { return source->Position() >= 16384; }));
+    ASSERT_TRUE(
+        support::WaitUntil([&] { return source->Position() >= 16384; }, std::chrono::seconds(5)));
     source->Skip(5000); // as a card after an overrun or a suspend
 
     ASSERT_EQ(NextDone(), &huge.header);
