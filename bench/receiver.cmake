@@ -3,10 +3,13 @@
 if(NOT TARGET test_synth)
   add_subdirectory(${CMAKE_SOURCE_DIR}/tests/synth ${CMAKE_BINARY_DIR}/bench/synth)
 endif()
+if(NOT TARGET test_support)
+  add_subdirectory(${CMAKE_SOURCE_DIR}/tests/support ${CMAKE_BINARY_DIR}/bench/support)
+endif()
 add_executable(bench_receiver bench_receiver.cpp)
 target_include_directories(bench_receiver PRIVATE ${CMAKE_SOURCE_DIR}/tests/sp)
 target_link_libraries(bench_receiver PRIVATE receiver_core dsp_fir dsp_flags win32_testing test_synth
-                      benchmark::benchmark)
+                      test_support benchmark::benchmark)
 if(TARGET receiver_windows AND TARGET vcl_testing)
   # The nine forms are put away as the window tests do it.
   if(TARGET receiver_test_forms)
