@@ -67,9 +67,7 @@ TEST_F(WaveAlsa, DefaultDeviceDeliversTheCapturedBytes) {
     UseConfig("alsa_file.conf", FileCapture(in, "{ pcm \"filecap\" }"));
     ASSERT_EQ(Open(), MMSYSERR_NOERROR);
     auto ring = Ring(4);
-    for (Buffer* b : ring)
-        ASSERT_EQ(Queue(hwi_, b->header), MMSYSERR_NOERROR);
-    ASSERT_EQ(waveInStart(hwi_), MMSYSERR_NOERROR);
+    ASSERT_NO_FATAL_FAILURE(QueueAndStart(hwi_, ring));
     for (int k = 0; k < 4; ++k) {
         WAVEHDR* h = NextDone();
         ASSERT_EQ(h, &ring[k]->header);

@@ -68,9 +68,7 @@ protected:
 TEST_F(WaveDevice, LosslessRingGetsEveryFrameInQueueOrder) {
     Open(std::make_shared<InProcessWaveSource>(NumberedFrames, WavePacing::Lossless));
     auto ring = Ring(8);
-    for (Buffer* b : ring)
-        ASSERT_EQ(Queue(hwi_, b->header), MMSYSERR_NOERROR);
-    ASSERT_EQ(waveInStart(hwi_), MMSYSERR_NOERROR);
+    ASSERT_NO_FATAL_FAILURE(QueueAndStart(hwi_, ring));
 
     std::uint32_t expect = 0;
     int next = 0;
@@ -158,9 +156,7 @@ TEST_F(WaveDevice, ResetReturnsQueuedHeadersWithWhatTheyHold) {
     auto source = std::make_shared<ReadCounter>(file);
     Open(source);
     Buffer &a = Buf(), &b = Buf(), &c = Buf();
-    for (Buffer* x : {&a, &b, &c})
-        ASSERT_EQ(Queue(hwi_, x->header), MMSYSERR_NOERROR);
-    ASSERT_EQ(waveInStart(hwi_), MMSYSERR_NOERROR);
+    ASSERT_NO_FATAL_FAILURE(QueueAndStart(hwi_, {&a, &b, &c}));
     ASSERT_EQ(NextDone(), &a.header);
     ExpectConsecutive(a.header, 0);
     // Reads: 1024 frames for a, the last 476 for b, then one that waits for more; once that
@@ -308,9 +304,7 @@ TEST_F(WaveDevice, HeaderFlagsAndBadHeaders) {
 TEST_F(WaveDevice, HugeBufferFillsOverSeveralReads) {
     Open(std::make_shared<InProcessWaveSource>(NumberedFrames, WavePacing::Lossless));
     Buffer &huge = Buf(1 << 22), &a = Buf(), &b = Buf();
-    for (Buffer* x : {&huge, &a, &b})
-        ASSERT_EQ(Queue(hwi_, x->header), MMSYSERR_NOERROR);
-    ASSERT_EQ(waveInStart(hwi_), MMSYSERR_NOERROR);
+    ASSERT_NO_FATAL_FAILURE(QueueAndStart(hwi_, {&huge, &a, &b}));
     ASSERT_EQ(NextDone(), &huge.header);
     EXPECT_EQ(huge.header.dwBytesRecorded, 1u << 22);
     ExpectConsecutive(huge.header, 0);
@@ -408,9 +402,7 @@ TEST_F(WaveDevice, NoWriteIntoBuffersAfterReset) {
     source->SetClock([&] { return fast += 100000; });
     Open(source);
     auto ring = Ring(8);
-    for (Buffer* b : ring)
-        ASSERT_EQ(Queue(hwi_, b->header), MMSYSERR_NOERROR);
-    ASSERT_EQ(waveInStart(hwi_), MMSYSERR_NOERROR);
+    ASSERT_NO_FATAL_FAILURE(QueueAndStart(hwi_, ring));
     for (int i = 0; i < 40; ++i) {
         WAVEHDR* h = NextDone();
         ASSERT_NE(h, nullptr);
@@ -443,9 +435,7 @@ TEST_F(WaveDevice, VanishedDeviceStopsDelivering) {
     auto source = RealTime();
     Open(source);
     auto ring = Ring(4);
-    for (Buffer* b : ring)
-        ASSERT_EQ(Queue(hwi_, b->header), MMSYSERR_NOERROR);
-    ASSERT_EQ(waveInStart(hwi_), MMSYSERR_NOERROR);
+    ASSERT_NO_FATAL_FAILURE(QueueAndStart(hwi_, ring));
     now_ = 100000;
     WAVEHDR* h = NextDone();
     ASSERT_EQ(h, &ring[0]->header);
@@ -473,9 +463,7 @@ TEST_F(WaveDevice, AGapEndsTheHeaderAndReturnsTheRingSoNothingIsJoined) {
     Open(source);
     // Reads take at most 16384 frames, so the huge header is part-filled when the gap comes.
     Buffer &huge = Buf(1 << 22), &a = Buf(), &b = Buf();
-    for (Buffer* x : {&huge, &a, &b})
-        ASSERT_EQ(Queue(hwi_, x->header), MMSYSERR_NOERROR);
-    ASSERT_EQ(waveInStart(hwi_), MMSYSERR_NOERROR);
+    ASSERT_NO_FATAL_FAILURE(QueueAndStart(hwi_, {&huge, &a, &b}));
     now_ = 16384 * 1000000ull / 11025 + 1;
     ASSERT_TRUE(
         support::WaitUntil([&] { return source->Position() >= 16384; }, std::chrono::seconds(5)));
@@ -501,9 +489,7 @@ TEST_F(WaveDevice, AGapReturnsEvenTheHeaderALosslessSourceHoldsBack) {
     auto source = std::make_shared<InProcessWaveSource>(NumberedFrames, WavePacing::Lossless);
     Open(source);
     auto ring = Ring(4);
-    for (Buffer* b : ring)
-        ASSERT_EQ(Queue(hwi_, b->header), MMSYSERR_NOERROR);
-    ASSERT_EQ(waveInStart(hwi_), MMSYSERR_NOERROR);
+    ASSERT_NO_FATAL_FAILURE(QueueAndStart(hwi_, ring));
     for (int k = 0; k < 3; ++k)
         ASSERT_EQ(NextDone(), &ring[k]->header);
     EXPECT_EQ(NextDone(20), nullptr); // the newest stays queued and empty
@@ -532,9 +518,7 @@ TEST_P(WaveStall, StalledSourceThenResume) {
     auto source = RealTime();
     Open(source);
     auto ring = Ring(4);
-    for (Buffer* b : ring)
-        ASSERT_EQ(Queue(hwi_, b->header), MMSYSERR_NOERROR);
-    ASSERT_EQ(waveInStart(hwi_), MMSYSERR_NOERROR);
+    ASSERT_NO_FATAL_FAILURE(QueueAndStart(hwi_, ring));
     now_ = 100000; // 1102 frames due: one header's worth
     WAVEHDR* h = NextDone();
     ASSERT_EQ(h, &ring[0]->header);

@@ -88,6 +88,13 @@ inline MMRESULT Queue(HWAVEIN hwi, WAVEHDR& h) {
     return r != MMSYSERR_NOERROR ? r : waveInAddBuffer(hwi, &h, sizeof h);
 }
 
+// Queues every buffer of `ring` in order and starts capture.
+inline void QueueAndStart(HWAVEIN hwi, const std::vector<Buffer*>& ring) {
+    for (Buffer* b : ring)
+        ASSERT_EQ(Queue(hwi, b->header), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInStart(hwi), MMSYSERR_NOERROR);
+}
+
 // The next MM_WIM_DATA header posted to the test window, or null after timeoutMs.
 inline WAVEHDR* NextDone(int timeoutMs = 5000, HWAVEIN* from = nullptr) {
     HWND hwnd;
