@@ -38,7 +38,7 @@ protected:
     std::string WriteRaw(const std::string& name, std::uint32_t frames) {
         std::vector<std::int16_t> samples(frames * 2);
         NumberedFrames(0, samples.data(), frames, 2);
-        const std::string path = files_.Path(name);
+        std::string path = files_.Path(name);
         support::Spit(
             path, std::string(reinterpret_cast<const char*>(samples.data()), samples.size() * 2));
         return path;
