@@ -4,13 +4,12 @@
 #include "ChirpGPSU.h"
 #include "ChirpSPU.h"
 #include "sp_probe.h"
+#include "support/detections.h"
 #include "synth.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <string>
 #include <vector>
 
 #ifdef BENCH_WINDOWS
@@ -21,6 +20,7 @@
 #include "messages.h"
 #include "receiver_forms.h"
 #include "registry.h"
+#include "support/temp_dir.h"
 #include "testing/form_render.h"
 #include "testing/scripted_dialog_host.h"
 #include "waveinprocess.h"
@@ -68,10 +68,7 @@ void BM_ChirpSP_Process(benchmark::State& state) {
         int count = 512;
         TheChirpSP.Process(signal.data() + 2 * kFrames * b, kFrames, out, count);
         benchmark::DoNotOptimize(out);
-        while (!queue.empty()) {
-            delete queue.front();
-            queue.pop();
-        }
+        support::DrainDetections(queue);
         b = (b + 1) % kBuffers;
     }
     state.counters["x_realtime"] = benchmark::Counter(
@@ -136,10 +133,9 @@ void BM_Receiver_Buffer(benchmark::State& state) {
     vcl::testing::EnsureApplication();
     vcl::testing::ScriptedDialogHost dialogs;
     // Settings in throw-away hives, never the user's.
-    char tmpl[] = "/tmp/bench-receiver-XXXXXX";
-    const std::string hives = mkdtemp(tmpl) ? tmpl : "/tmp";
-    SetRegistryHivePath(HKEY_CURRENT_USER, hives + "/user.reg");
-    SetRegistryHivePath(HKEY_LOCAL_MACHINE, hives + "/machine.reg");
+    const support::TempDir hives("bench-receiver-");
+    SetRegistryHivePath(HKEY_CURRENT_USER, (hives.Path() / "user.reg").string());
+    SetRegistryHivePath(HKEY_LOCAL_MACHINE, (hives.Path() / "machine.reg").string());
     const std::vector<short>& band = BusyBand();
     const std::size_t loopFrames = band.size() / 2;
     auto source = std::make_shared<InProcessWaveSource>(
@@ -200,7 +196,6 @@ void BM_Receiver_Buffer(benchmark::State& state) {
     SetWaveSource(nullptr);
     SetRegistryHivePath(HKEY_CURRENT_USER, "");
     SetRegistryHivePath(HKEY_LOCAL_MACHINE, "");
-    std::filesystem::remove_all(hives);
 }
 BENCHMARK(BM_Receiver_Buffer)->UseRealTime();
 

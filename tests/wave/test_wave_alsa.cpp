@@ -1,12 +1,12 @@
 // The ALSA path, without a sound card: the test process gets its own ALSA configuration, in
 // which "default" captures from a file (the file plugin's infile over a null device).
+#include "support/files.h"
 #include "wave_test_util.h"
 #include "wavesource.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 using namespace wavetest;
@@ -30,7 +30,7 @@ protected:
     // ALSA reads the configuration on the next open (it notices a changed file list).
     void UseConfig(const std::string& name, const std::string& text) {
         const std::string path = files_.Path(name);
-        std::ofstream(path) << text;
+        support::Spit(path, text);
         setenv("ALSA_CONFIG_PATH", path.c_str(), 1);
     }
 
@@ -39,9 +39,8 @@ protected:
         std::vector<std::int16_t> samples(frames * 2);
         NumberedFrames(0, samples.data(), frames, 2);
         std::string path = files_.Path(name);
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(samples.data()),
-                   static_cast<std::streamsize>(samples.size() * 2));
+        support::Spit(
+            path, std::string(reinterpret_cast<const char*>(samples.data()), samples.size() * 2));
         return path;
     }
 
@@ -68,9 +67,7 @@ TEST_F(WaveAlsa, DefaultDeviceDeliversTheCapturedBytes) {
     UseConfig("alsa_file.conf", FileCapture(in, "{ pcm \"filecap\" }"));
     ASSERT_EQ(Open(), MMSYSERR_NOERROR);
     auto ring = Ring(4);
-    for (Buffer* b : ring)
-        ASSERT_EQ(Queue(hwi_, b->header), MMSYSERR_NOERROR);
-    ASSERT_EQ(waveInStart(hwi_), MMSYSERR_NOERROR);
+    ASSERT_NO_FATAL_FAILURE(QueueAndStart(hwi_, ring));
     for (int k = 0; k < 4; ++k) {
         WAVEHDR* h = NextDone();
         ASSERT_EQ(h, &ring[k]->header);
@@ -93,9 +90,8 @@ TEST_F(WaveAlsa, CardAt48kHzStillDelivers11025HzStereo) {
             samples[i] = static_cast<std::int16_t>(i / 4);
             samples[i + 1] = static_cast<std::int16_t>(-static_cast<int>(i / 4));
         }
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(samples.data()),
-                   static_cast<std::streamsize>(samples.size() * 2));
+        support::Spit(
+            path, std::string(reinterpret_cast<const char*>(samples.data()), samples.size() * 2));
     }
     UseConfig(
         "alsa_48k.conf",

@@ -1,5 +1,6 @@
 // The wave-input device over the in-process source: delivery order, dropping, reset, close,
 // the header flags and bad calls.
+#include "support/wait.h"
 #include "wave_test_util.h"
 #include "waveinprocess.h"
 
@@ -14,15 +15,6 @@
 using namespace wavetest;
 
 namespace {
-
-// Bounded wait for the capture thread to reach a state.
-bool WaitFor(const std::function<bool()>& done) {
-    for (int i = 0; i < 5000; ++i) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
-}
 
 // Checks that the header holds consecutive numbered frames from `first`; returns the count.
 std::uint32_t ExpectConsecutive(const WAVEHDR& h, std::uint32_t first) {
@@ -76,9 +68,7 @@ protected:
 TEST_F(WaveDevice, LosslessRingGetsEveryFrameInQueueOrder) {
     Open(std::make_shared<InProcessWaveSource>(NumberedFrames, WavePacing::Lossless));
     auto ring = Ring(8);
-    for (Buffer* b : ring)
-        ASSERT_EQ(Queue(hwi_, b->header), MMSYSERR_NOERROR);
-    ASSERT_EQ(waveInStart(hwi_), MMSYSERR_NOERROR);
+    ASSERT_NO_FATAL_FAILURE(QueueAndStart(hwi_, ring));
 
     std::uint32_t expect = 0;
     int next = 0;
@@ -118,7 +108,8 @@ TEST_F(WaveDevice, AudioWithoutAQueuedHeaderIsDropped) {
     Open(source);
     ASSERT_EQ(waveInStart(hwi_), MMSYSERR_NOERROR);
     now_ = 1000000; // one second comes due with nowhere to go
-    ASSERT_TRUE(WaitFor([&] { return source->Position() >= 10240; }));
+    ASSERT_TRUE(
+        support::WaitUntil([&] { return source->Position() >= 10240; }, std::chrono::seconds(5)));
     EXPECT_EQ(NextDone(20), nullptr);
 
     Buffer& b = Buf();
@@ -165,14 +156,12 @@ TEST_F(WaveDevice, ResetReturnsQueuedHeadersWithWhatTheyHold) {
     auto source = std::make_shared<ReadCounter>(file);
     Open(source);
     Buffer &a = Buf(), &b = Buf(), &c = Buf();
-    for (Buffer* x : {&a, &b, &c})
-        ASSERT_EQ(Queue(hwi_, x->header), MMSYSERR_NOERROR);
-    ASSERT_EQ(waveInStart(hwi_), MMSYSERR_NOERROR);
+    ASSERT_NO_FATAL_FAILURE(QueueAndStart(hwi_, {&a, &b, &c}));
     ASSERT_EQ(NextDone(), &a.header);
     ExpectConsecutive(a.header, 0);
     // Reads: 1024 frames for a, the last 476 for b, then one that waits for more; once that
     // third has begun, the second is delivered.
-    ASSERT_TRUE(WaitFor([&] { return source->reads >= 3; }));
+    ASSERT_TRUE(support::WaitUntil([&] { return source->reads >= 3; }, std::chrono::seconds(5)));
     EXPECT_TRUE(file->Ended());
 
     EXPECT_EQ(waveInClose(hwi_), WAVERR_STILLPLAYING);
@@ -236,7 +225,7 @@ TEST_F(WaveDevice, CloseAfterResetEndsTheCaptureThread) {
     ASSERT_EQ(Queue(hwi_, b.header), MMSYSERR_NOERROR);
     ASSERT_EQ(waveInStart(hwi_), MMSYSERR_NOERROR);
     EXPECT_EQ(waveInStart(hwi_), MMSYSERR_NOERROR); // already recording
-    ASSERT_TRUE(WaitFor([&] { return source->reads > 0; }));
+    ASSERT_TRUE(support::WaitUntil([&] { return source->reads > 0; }, std::chrono::seconds(5)));
     EXPECT_EQ(source->starts, 1);
     EXPECT_NE(source->threadId, std::this_thread::get_id());
 
@@ -315,9 +304,7 @@ TEST_F(WaveDevice, HeaderFlagsAndBadHeaders) {
 TEST_F(WaveDevice, HugeBufferFillsOverSeveralReads) {
     Open(std::make_shared<InProcessWaveSource>(NumberedFrames, WavePacing::Lossless));
     Buffer &huge = Buf(1 << 22), &a = Buf(), &b = Buf();
-    for (Buffer* x : {&huge, &a, &b})
-        ASSERT_EQ(Queue(hwi_, x->header), MMSYSERR_NOERROR);
-    ASSERT_EQ(waveInStart(hwi_), MMSYSERR_NOERROR);
+    ASSERT_NO_FATAL_FAILURE(QueueAndStart(hwi_, {&huge, &a, &b}));
     ASSERT_EQ(NextDone(), &huge.header);
     EXPECT_EQ(huge.header.dwBytesRecorded, 1u << 22);
     ExpectConsecutive(huge.header, 0);
@@ -415,9 +402,7 @@ TEST_F(WaveDevice, NoWriteIntoBuffersAfterReset) {
     source->SetClock([&] { return fast += 100000; });
     Open(source);
     auto ring = Ring(8);
-    for (Buffer* b : ring)
-        ASSERT_EQ(Queue(hwi_, b->header), MMSYSERR_NOERROR);
-    ASSERT_EQ(waveInStart(hwi_), MMSYSERR_NOERROR);
+    ASSERT_NO_FATAL_FAILURE(QueueAndStart(hwi_, ring));
     for (int i = 0; i < 40; ++i) {
         WAVEHDR* h = NextDone();
         ASSERT_NE(h, nullptr);
@@ -433,7 +418,8 @@ TEST_F(WaveDevice, NoWriteIntoBuffersAfterReset) {
     for (Buffer* b : ring)
         std::memset(b->data.data(), 0xA5, b->data.size());
     const std::uint64_t at = source->Position();
-    ASSERT_TRUE(WaitFor([&] { return source->Position() > at + 200000; }));
+    ASSERT_TRUE(support::WaitUntil([&] { return source->Position() > at + 200000; },
+                                   std::chrono::seconds(5)));
     for (Buffer* b : ring)
         for (unsigned char byte : b->data)
             ASSERT_EQ(byte, 0xA5);
@@ -449,16 +435,15 @@ TEST_F(WaveDevice, VanishedDeviceStopsDelivering) {
     auto source = RealTime();
     Open(source);
     auto ring = Ring(4);
-    for (Buffer* b : ring)
-        ASSERT_EQ(Queue(hwi_, b->header), MMSYSERR_NOERROR);
-    ASSERT_EQ(waveInStart(hwi_), MMSYSERR_NOERROR);
+    ASSERT_NO_FATAL_FAILURE(QueueAndStart(hwi_, ring));
     now_ = 100000;
     WAVEHDR* h = NextDone();
     ASSERT_EQ(h, &ring[0]->header);
     ASSERT_EQ(waveInUnprepareHeader(hwi_, h, sizeof *h), MMSYSERR_NOERROR);
 
     source->Vanish("No such device");
-    ASSERT_TRUE(WaitFor([&] { return waveInStart(hwi_) == MMSYSERR_NODRIVER; }));
+    ASSERT_TRUE(support::WaitUntil([&] { return waveInStart(hwi_) == MMSYSERR_NODRIVER; },
+                                   std::chrono::seconds(5)));
     now_ = 10000000;
     EXPECT_EQ(NextDone(50), nullptr);
     EXPECT_EQ(Queue(hwi_, *h), MMSYSERR_NODRIVER);
@@ -478,11 +463,10 @@ TEST_F(WaveDevice, AGapEndsTheHeaderAndReturnsTheRingSoNothingIsJoined) {
     Open(source);
     // Reads take at most 16384 frames, so the huge header is part-filled when the gap comes.
     Buffer &huge = Buf(1 << 22), &a = Buf(), &b = Buf();
-    for (Buffer* x : {&huge, &a, &b})
-        ASSERT_EQ(Queue(hwi_, x->header), MMSYSERR_NOERROR);
-    ASSERT_EQ(waveInStart(hwi_), MMSYSERR_NOERROR);
+    ASSERT_NO_FATAL_FAILURE(QueueAndStart(hwi_, {&huge, &a, &b}));
     now_ = 16384 * 1000000ull / 11025 + 1;
-    ASSERT_TRUE(WaitFor([&] { return source->Position() >= 16384; }));
+    ASSERT_TRUE(
+        support::WaitUntil([&] { return source->Position() >= 16384; }, std::chrono::seconds(5)));
     source->Skip(5000); // as a card after an overrun or a suspend
 
     ASSERT_EQ(NextDone(), &huge.header);
@@ -505,9 +489,7 @@ TEST_F(WaveDevice, AGapReturnsEvenTheHeaderALosslessSourceHoldsBack) {
     auto source = std::make_shared<InProcessWaveSource>(NumberedFrames, WavePacing::Lossless);
     Open(source);
     auto ring = Ring(4);
-    for (Buffer* b : ring)
-        ASSERT_EQ(Queue(hwi_, b->header), MMSYSERR_NOERROR);
-    ASSERT_EQ(waveInStart(hwi_), MMSYSERR_NOERROR);
+    ASSERT_NO_FATAL_FAILURE(QueueAndStart(hwi_, ring));
     for (int k = 0; k < 3; ++k)
         ASSERT_EQ(NextDone(), &ring[k]->header);
     EXPECT_EQ(NextDone(20), nullptr); // the newest stays queued and empty
@@ -536,9 +518,7 @@ TEST_P(WaveStall, StalledSourceThenResume) {
     auto source = RealTime();
     Open(source);
     auto ring = Ring(4);
-    for (Buffer* b : ring)
-        ASSERT_EQ(Queue(hwi_, b->header), MMSYSERR_NOERROR);
-    ASSERT_EQ(waveInStart(hwi_), MMSYSERR_NOERROR);
+    ASSERT_NO_FATAL_FAILURE(QueueAndStart(hwi_, ring));
     now_ = 100000; // 1102 frames due: one header's worth
     WAVEHDR* h = NextDone();
     ASSERT_EQ(h, &ring[0]->header);

@@ -4,15 +4,15 @@
 
 #include "messages.h"
 #include "mmsystem.h"
+#include "support/temp_dir.h"
+#include "support/wav.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace wavetest {
@@ -73,30 +73,26 @@ private:
     std::vector<std::unique_ptr<Buffer>> owned_;
 };
 
-// Names files in the temporary folder, per process (parallel runs must not share them), and
-// removes them at the end.
+// Names files in a temporary folder of the test's own, removed with them at the end.
 class TempFiles {
 public:
-    TempFiles() = default;
-    TempFiles(const TempFiles&) = delete;
-    TempFiles& operator=(const TempFiles&) = delete;
-    ~TempFiles() {
-        for (const auto& p : paths_)
-            std::remove(p.c_str());
-    }
-    std::string Path(const std::string& name) {
-        paths_.push_back(::testing::TempDir() + "wave_" + std::to_string(getpid()) + "_" + name);
-        return paths_.back();
-    }
+    std::string Path(const std::string& name) const { return (dir_.Path() / name).string(); }
 
 private:
-    std::vector<std::string> paths_;
+    support::TempDir dir_{"wave_"};
 };
 
 inline MMRESULT Queue(HWAVEIN hwi, WAVEHDR& h) {
     h.dwFlags = 0;
     MMRESULT r = waveInPrepareHeader(hwi, &h, sizeof h);
     return r != MMSYSERR_NOERROR ? r : waveInAddBuffer(hwi, &h, sizeof h);
+}
+
+// Queues every buffer of `ring` in order and starts capture.
+inline void QueueAndStart(HWAVEIN hwi, const std::vector<Buffer*>& ring) {
+    for (Buffer* b : ring)
+        ASSERT_EQ(Queue(hwi, b->header), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInStart(hwi), MMSYSERR_NOERROR);
 }
 
 // The next MM_WIM_DATA header posted to the test window, or null after timeoutMs.
@@ -118,45 +114,16 @@ inline void DrainMessages() {
     }
 }
 
-} // namespace wavetest
-
-#include <fstream>
-#include <string>
-
-namespace wavetest {
-
-// Writes a 16-bit PCM WAV file of numbered frames 0 .. frames-1.
+// Writes a 16-bit PCM WAV file of numbered frames 0 .. frames-1, with a chunk to step over
+// (odd-sized, with its pad byte) before the data.
 inline void WriteNumberedWav(const std::string& path, std::uint32_t frames, std::uint32_t rate,
                              std::uint16_t channels = 2) {
-    std::vector<std::int16_t> samples(static_cast<std::size_t>(frames) * channels);
-    NumberedFrames(0, samples.data(), frames, channels);
-    const std::uint32_t dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
-    auto le32 = [](std::ofstream& o, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            o.put(static_cast<char>(v >> (8 * i)));
-    };
-    auto le16 = [](std::ofstream& o, std::uint16_t v) {
-        o.put(static_cast<char>(v));
-        o.put(static_cast<char>(v >> 8));
-    };
-    std::ofstream o(path, std::ios::binary);
-    o.write("RIFF", 4);
-    le32(o, 36 + 10 + dataBytes);
-    o.write("WAVE", 4);
-    o.write("fmt ", 4);
-    le32(o, 16);
-    le16(o, 1);
-    le16(o, channels);
-    le32(o, rate);
-    le32(o, rate * channels * 2);
-    le16(o, static_cast<std::uint16_t>(channels * 2));
-    le16(o, 16);
-    o.write("LIST", 4); // a chunk to step over, odd-sized with its pad byte
-    le32(o, 1);
-    o.write("x\0", 2);
-    o.write("data", 4);
-    le32(o, dataBytes);
-    o.write(reinterpret_cast<const char*>(samples.data()), dataBytes);
+    support::WriteWav(
+        path, rate, channels, frames,
+        [&](std::uint64_t first, std::int16_t* out, std::uint32_t n) {
+            NumberedFrames(first, out, n, channels);
+        },
+        "x");
 }
 
 } // namespace wavetest

@@ -18,6 +18,28 @@ namespace {
 
 class BadInput : public WholeProgram {};
 
+// For its lifetime writes fail once `file` has grown by `room` bytes, as on a full disk: a
+// file-size limit, whose signal is ignored since a full disk raises none.
+class DiskFull {
+public:
+    DiskFull(const fs::path& file, std::uintmax_t room) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit tiny = old_;
+        tiny.rlim_cur = fs::file_size(file) + room;
+        setrlimit(RLIMIT_FSIZE, &tiny);
+    }
+    ~DiskFull() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, SIG_DFL);
+    }
+    DiskFull(const DiskFull&) = delete;
+    DiskFull& operator=(const DiskFull&) = delete;
+
+private:
+    rlimit old_{};
+};
+
 std::vector<std::string> LinesOf(const fs::path& p) {
     return SplitCrlf(Slurp(p));
 }
@@ -42,21 +64,15 @@ TEST_F(BadInput, PortUnpluggedDiskFullAndSoundGoneLeaveTheProgramRunning) {
         EXPECT_FALSE(TheChirpSP.IsLocked());
         EXPECT_EQ(ChirpForm->GPSValLbl->Caption(), "GPS Invalid");
 
-        // The disk fills up while logging: a hundred bytes after logging starts, writes
-        // fail (a file-size limit, whose signal is ignored as a full disk raises none).
+        // The disk fills up while logging: a hundred bytes after logging starts, writes fail.
         dialogs->AnswerSave(full.string());
         DetectForm->LogToFileItem->Click();
         ASSERT_TRUE(DetectForm->LogToFileItem->Checked());
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit old{};
-        getrlimit(RLIMIT_FSIZE, &old);
-        rlimit tiny = old;
-        tiny.rlim_cur = fs::file_size(full) + 100;
-        setrlimit(RLIMIT_FSIZE, &tiny);
-        ASSERT_TRUE(Play(900));
-        linesWhenFull = LogLines().size();
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, SIG_DFL);
+        {
+            const DiskFull disk(full, 100);
+            ASSERT_TRUE(Play(900));
+            linesWhenFull = LogLines().size();
+        }
 
         // Logging again, to a disk with room, works as ever.
         DetectForm->LogToFileItem->Click(); // stop
@@ -117,15 +133,10 @@ TEST_F(BadInput, FullDiskLeavesOnlyWholeLines) {
     const int result = RunProgram([&] {
         dialogs->AnswerSave(full.string());
         DetectForm->LogToFileItem->Click();
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit old{};
-        getrlimit(RLIMIT_FSIZE, &old);
-        rlimit tiny = old;
-        tiny.rlim_cur = fs::file_size(full) + 100;
-        setrlimit(RLIMIT_FSIZE, &tiny);
-        ASSERT_TRUE(Play(900));
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, SIG_DFL);
+        {
+            const DiskFull disk(full, 100);
+            ASSERT_TRUE(Play(900));
+        }
         window = LogLines();
         DetectForm->LogToFileItem->Click();
         ChirpForm->Exit1->Click();

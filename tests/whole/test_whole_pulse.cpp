@@ -2,14 +2,9 @@
 // with a null sink as the default, ten synthesized minutes played into it with paplay, and the
 // program's ALSA wave input capturing the sink's monitor from ALSA's default device.
 #include "ChDetU.h"
-#include "support/wav.h"
 #include "whole_harness.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <sstream>
-#include <unistd.h>
 
 namespace whole {
 namespace {
@@ -25,40 +20,17 @@ synth::Scene PulseScene() {
     return s;
 }
 
-class WholePulse : public WholeProgram {
-protected:
-    void TearDown() override {
-        if (started_) Script("stop");
-        WholeProgram::TearDown();
-    }
-    int Script(const std::string& what) {
-        std::ostringstream cmd;
-        cmd << WHOLE_DATA << "/pulse_session.sh " << what << ' ' << server_.string();
-        if (what == "start") cmd << ' ' << getpid();
-        const int rc = std::system(cmd.str().c_str());
-        return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    }
-    fs::path server_;
-    bool started_ = false;
-};
+using WholePulse = WholeProgram;
 
 TEST_F(WholePulse, TenMinutesThroughTheSoundServer) {
-    if (std::system("command -v pulseaudio >/dev/null 2>&1 && command -v paplay >/dev/null 2>&1") !=
-        0)
+    if (!PulseSession::Installed())
         GTEST_SKIP() << "pulseaudio (and paplay) are not installed: see scripts/setup.sh";
-    server_ = dir / "pulse";
-    ASSERT_EQ(Script("start"), 0) << "the private sound server did not start";
-    started_ = true;
-    setenv("XDG_RUNTIME_DIR", server_.c_str(), 1);
-    setenv("PULSE_SERVER", ("unix:" + (server_ / "pulse" / "native").string()).c_str(), 1);
+    PulseSession pulse(dir / "pulse");
+    ASSERT_TRUE(pulse.Started()) << "the private sound server did not start";
 
     const synth::Scene s = PulseScene();
     const fs::path wav = dir / "ten_minutes.wav";
-    synth::Generator played(s);
-    support::WriteWav(wav, 11025, 2, static_cast<std::uint32_t>(kPlayS * 11025),
-                      [&](std::uint64_t, std::int16_t* out, std::uint32_t frames) {
-                          played.Next(out, static_cast<int>(frames));
-                      });
+    WriteSceneWav(wav, s, kPlayS);
     scene = s;
     generator = std::make_unique<synth::Generator>(s); // the harness's audio clock
     nmea = false;
@@ -70,9 +42,7 @@ TEST_F(WholePulse, TenMinutesThroughTheSoundServer) {
         dialogs->AnswerSave(logFile.string());
         DetectForm->LogToFileItem->Click();
         ASSERT_TRUE(Play(2));
-        std::ostringstream play;
-        play << "paplay --device=ionarvo '" << wav.string() << "' &";
-        ASSERT_EQ(std::system(play.str().c_str()), 0);
+        ASSERT_TRUE(pulse.Play(wav));
         ASSERT_TRUE(Play(kPlayS + 5));
         ChirpForm->Exit1->Click();
     });

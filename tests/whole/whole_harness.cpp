@@ -5,6 +5,7 @@
 #include "posting.h"
 #include "registry.h"
 #include "support/wait.h"
+#include "support/wav.h"
 
 #include <QTimer>
 
@@ -63,29 +64,11 @@ long ResidentKb() {
 }
 
 void WriteSceneWav(const fs::path& p, const synth::Scene& s, double seconds) {
-    const std::uint32_t frames = static_cast<std::uint32_t>(seconds * 11025);
-    std::ofstream f(p, std::ios::binary);
-    auto u32 = [&](std::uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](std::uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
-    f.write("RIFF", 4);
-    u32(36 + frames * 4);
-    f.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(2);
-    u32(11025);
-    u32(44100);
-    u16(4);
-    u16(16);
-    f.write("data", 4);
-    u32(frames * 4);
     synth::Generator gen(s);
-    std::vector<std::int16_t> block(2 * 11025);
-    for (std::uint32_t done = 0; done < frames; done += 11025) {
-        const int n = static_cast<int>(std::min<std::uint32_t>(11025, frames - done));
-        gen.Next(block.data(), n);
-        f.write(reinterpret_cast<const char*>(block.data()), n * 4);
-    }
+    support::WriteWav(p, 11025, 2, static_cast<std::uint32_t>(seconds * 11025),
+                      [&](std::uint64_t, std::int16_t* out, std::uint32_t frames) {
+                          gen.Next(out, static_cast<int>(frames));
+                      });
 }
 
 PulseSession::PulseSession(const fs::path& dir) : dir_(dir) {
