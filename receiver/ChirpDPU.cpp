@@ -129,7 +129,7 @@ void ReadSounderLines(std::streambuf& buf, std::vector<ChirpDBEntry>& entries) {
         line.clear();
         std::size_t length = 0; // characters of the line, kept or not
         bool any = false;
-        int c;
+        int c = 0;
         // Carriage returns are dropped, so CR LF and LF end a line alike.
         while ((c = buf.sbumpc()) != std::char_traits<char>::eof()) {
             any = true;
@@ -144,7 +144,7 @@ void ReadSounderLines(std::streambuf& buf, std::vector<ChirpDBEntry>& entries) {
             length -= kBom.size();
         }
         // An overlong line is dropped whole; reading goes on with the next.
-        ChirpDBEntry e;
+        ChirpDBEntry e{};
         if (length <= kMaxLine && ParseSounderLine(line, e)) entries.push_back(e);
         if (c == std::char_traits<char>::eof()) return;
     }
@@ -157,7 +157,7 @@ public:
 
 protected:
     int_type underflow() override {
-        ssize_t n;
+        ssize_t n = 0;
         do
             n = read(fd_, buffer_, sizeof buffer_);
         while (n < 0 && errno == EINTR);
@@ -168,7 +168,7 @@ protected:
 
 private:
     int fd_;
-    char buffer_[4096];
+    char buffer_[4096] = {};
 };
 
 } // namespace
@@ -366,7 +366,7 @@ void ChirpDB::Load() {
     // to a device such as /dev/zero would never end. A device is not even opened (opening some
     // has effects of its own); the check on the opened file closes the gap in which the name
     // could change, and opening without waiting keeps a FIFO put there in time from holding us.
-    struct stat st;
+    struct stat st {};
     if (stat("Sounders.txt", &st) != 0 || !S_ISREG(st.st_mode)) return;
     const int fd = open("Sounders.txt", O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return;

@@ -169,7 +169,7 @@ void ChirpGPS::ParseRMC(const char* line) {
     }
     Valid = true;
 
-    long long sentence;
+    long long sentence = 0;
     if (!ReadTime(field, end, &sentence) || Clock == nullptr) return;
     // A receiver that reports each fix under two talkers (GPRMC and GNRMC) sends every second
     // twice: the second report neither counts towards the step nor breaks the run, so such a

@@ -297,7 +297,7 @@ void TWFForm::ScrollLeft(int n) {
 TColor TWFForm::LevelToColour(float power) {
     const float level = 10.0f * std::log10(power);
     const float g = (level - FloorDB) * GreyPerDB + 0.5f;
-    int v;
+    int v = 0;
     if (!(g > -1.0f)) // weaker than the floor, a power of 0, or no number at all
         v = 255;
     else if (g >= 256.0f)

@@ -100,7 +100,7 @@ void TComboBox::SetItemIndex(int index) {
 
 AnsiString TComboBox::Text() const {
     auto* box = static_cast<QComboBox*>(Widget());
-    return vcl::FromQString(box->isEditable() ? box->currentText() : box->currentText());
+    return vcl::FromQString(box->currentText()); // the edit field's text when editable
 }
 
 void TComboBox::SetText(const AnsiString& text) {

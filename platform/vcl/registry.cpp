@@ -285,7 +285,7 @@ bool TRegistry::ReadBool(const AnsiString& Name) {
 
 double TRegistry::ReadFloat(const AnsiString& Name) {
     const std::uint64_t bits = FromLittleEndian(Fixed(root_, path_, Name, REG_BINARY, 8));
-    double d;
+    double d = 0;
     std::memcpy(&d, &bits, sizeof d);
     return d;
 }
@@ -328,7 +328,7 @@ void TRegistry::WriteBool(const AnsiString& Name, bool Value) {
 }
 
 void TRegistry::WriteFloat(const AnsiString& Name, double Value) {
-    std::uint64_t bits;
+    std::uint64_t bits = 0;
     std::memcpy(&bits, &Value, sizeof bits);
     Write(Name, REG_BINARY, LittleEndian(bits, 8));
 }

@@ -395,7 +395,7 @@ MMRESULT waveInOpen(LPHWAVEIN phwi, UINT uDeviceID, LPCWAVEFORMATEX pwfx, DWORD_
         return WaveFail(status);
     }
     std::shared_ptr<Device> device;
-    HWAVEIN handle;
+    HWAVEIN handle = nullptr;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         handle = reinterpret_cast<HWAVEIN>(++g_lastHandle);
