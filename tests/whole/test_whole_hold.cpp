@@ -8,6 +8,7 @@
 #include "whole_scene.h"
 
 #include <cmath>
+#include <string>
 
 namespace whole {
 namespace {
@@ -160,6 +161,7 @@ TEST_F(WholeHold, AHoldLongerThanWhatIsKeptIsALossAtTheGap) {
     ASSERT_LT(reset, lines.size());
     EXPECT_LT(lost, reset);
     const auto losses = std::count(lines.begin(), lines.end(), kLost);
+    SCOPED_TRACE("audio lost " + std::to_string(losses) + " times");
     EXPECT_LE(losses, 7);
     EXPECT_FALSE(SlowDlg->Visible());
     // In the order heard, the detections fall into runs each on one grid of the scene's sweeps,
@@ -176,11 +178,16 @@ TEST_F(WholeHold, AHoldLongerThanWhatIsKeptIsALossAtTheGap) {
     }
     ++runs;
     EXPECT_LE(runs, losses + 1);
-    // After the gap the detections are on their grid again.
-    const std::vector<double> after = Heard(reset, lines.size());
-    ASSERT_GE(after.size(), 3u);
-    const std::vector<double> settled(after.begin() + 1, after.end());
-    EXPECT_EQ(FitGrid(scene, settled, 0.05, kPlayS - 0.05).on, static_cast<int>(settled.size()));
+    // After the last gap the detections are on their grid again: the last run goes on for
+    // several sweeps, and with a single loss it holds every detection after the reset.
+    EXPECT_GE(run.size(), 3u);
+    if (losses == 1) {
+        const std::vector<double> after = Heard(reset, lines.size());
+        ASSERT_GE(after.size(), 3u);
+        const std::vector<double> settled(after.begin() + 1, after.end());
+        EXPECT_EQ(FitGrid(scene, settled, 0.05, kPlayS - 0.05).on,
+                  static_cast<int>(settled.size()));
+    }
 }
 
 TEST_F(WholeHold, ASuspendOfTheCardWarnsResetsTimingAndRelocksOnTheGrid) {
