@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <vector>
 
-#ifdef BENCH_WINDOWS
 #include "ChWFDlgU.h"
 #include "ChirpDPU.h"
 #include "ChirpsMain.h"
@@ -24,7 +23,6 @@
 #include "testing/form_render.h"
 #include "testing/scripted_dialog_host.h"
 #include "waveinprocess.h"
-#endif
 
 namespace {
 
@@ -104,8 +102,6 @@ void BM_PlainFilter(benchmark::State& state) {
         static_cast<double>(state.iterations()) * kFrames / kRate, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PlainFilter);
-
-#ifdef BENCH_WINDOWS
 
 // Thirty seconds of a crowded band, looped: sounders every 10, 15 and 30 s, so that detections,
 // matching, naming and the statistics table all take part.
@@ -198,8 +194,6 @@ void BM_Receiver_Buffer(benchmark::State& state) {
     SetRegistryHivePath(HKEY_LOCAL_MACHINE, "");
 }
 BENCHMARK(BM_Receiver_Buffer)->UseRealTime();
-
-#endif
 
 } // namespace
 
