@@ -118,27 +118,6 @@ bool TWFForm::SetUp(double chirptimeMs, int periodS, int rangeMs, bool fine) {
     TCanvas* canvas = Waterfall->Picture()->Bitmap()->Canvas();
     canvas->Font()->SetColor(clBlack);
     const int h = std::abs(canvas->TextHeight("0"));
-    // The delay labels: 0, 5, 10 ... ms (fine) or 0, 50, 100 ... (coarse) at the rows of those
-    // delays, up to the range and while a label's top stays in the picture.
-    struct AxisLabel {
-        AnsiString text;
-        int row;
-    };
-    std::vector<AxisLabel> labels;
-    const int labelStep = FineRes ? 5 : 50;
-    const int rowsPerLabel = FineRes ? 20 : 50;
-    for (int k = 0;; ++k) {
-        const int value = k * labelStep;
-        const int row = Rows - 11 - rowsPerLabel * k;
-        if (value > Range || row - h / 2 < 0) break;
-        labels.push_back({IntToStr(value), row});
-    }
-    // Room for the range's width and for every label's, so that none starts left of the
-    // picture in a font whose digits differ in width.
-    int w = canvas->TextWidth(IntToStr(Range));
-    for (const AxisLabel& label : labels)
-        w = std::max(w, canvas->TextWidth(label.text));
-
     try {
         TBitmap fresh;
         fresh.SetHandleType(bmDIB);
@@ -163,10 +142,31 @@ bool TWFForm::SetUp(double chirptimeMs, int periodS, int rangeMs, bool fine) {
     SetClientWidth(PictureWidth);
     SetClientHeight(Waterfall->Picture()->Height() + StatusPanel->Height());
 
-    // The delay axis: line, a minor tick per 1 ms (fine) or 10 ms (coarse), labelled major ticks
-    // per 5 ms or 50 ms at the rows of those delays.
     canvas = Waterfall->Picture()->Bitmap()->Canvas();
     canvas->Font()->SetColor(clBlack);
+    // The delay labels: 0, 5, 10 ... ms (fine) or 0, 50, 100 ... (coarse) at the rows of those
+    // delays, up to the range and while a label's top stays in the picture.
+    struct AxisLabel {
+        AnsiString text;
+        int row;
+    };
+    std::vector<AxisLabel> labels;
+    const int labelStep = FineRes ? 5 : 50;
+    const int rowsPerLabel = FineRes ? 20 : 50;
+    for (int k = 0;; ++k) {
+        const int value = k * labelStep;
+        const int row = Rows - 11 - rowsPerLabel * k;
+        if (value > Range || row - h / 2 < 0) break;
+        labels.push_back({IntToStr(value), row});
+    }
+    // Room for the range's width and for every label's, so that none starts left of the
+    // picture in a font whose digits differ in width.
+    int w = canvas->TextWidth(IntToStr(Range));
+    for (const AxisLabel& label : labels)
+        w = std::max(w, canvas->TextWidth(label.text));
+
+    // The delay axis: line, a minor tick per 1 ms (fine) or 10 ms (coarse), labelled major ticks
+    // per 5 ms or 50 ms at the rows of those delays.
     VerticalLine(canvas, w + 6, 0, Rows - 1, clBlack);
     const int minorStep = FineRes ? 4 : 10;
     for (int row = FineRes ? Rows - 3 : Rows - 1; row >= 0; row -= minorStep)
