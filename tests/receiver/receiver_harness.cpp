@@ -102,7 +102,9 @@ void SteppedCaptureTest::Advance(double buffers) {
     constexpr double kUsPerBuffer = 1024 * 1e6 / 11025;
     const std::uint64_t want = source->Position() + static_cast<std::uint64_t>(buffers * 1024);
     nowUs += static_cast<std::uint64_t>(std::ceil(buffers * kUsPerBuffer));
-    support::WaitUntil([&] { return source->Position() >= want; }, std::chrono::seconds(10));
+    // Until the device has handed on what came due, so that its buffers wait to be taken.
+    support::WaitUntil([&] { return source->Position() >= want && source->AwaitsAudio(); },
+                       std::chrono::seconds(10));
     ASSERT_GE(source->Position(), want);
 }
 

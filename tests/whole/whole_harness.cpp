@@ -217,10 +217,13 @@ void WholeProgram::AdvanceCard() {
 void WholeProgram::LeadBuffers(int buffers) {
     lead = buffers;
     AdvanceCard();
-    // Let the device take everything that came due before the script goes on.
+    // Let the device take everything that came due, and deliver or drop it, before the script
+    // goes on.
     if (source) {
         const std::uint64_t due = framesHandled + framesDropped + 1024ull * lead;
-        support::WaitUntil([&] { return source->Position() >= due; }, std::chrono::seconds(2));
+        EXPECT_TRUE(
+            support::WaitUntil([&] { return source->Position() >= due && source->AwaitsAudio(); },
+                               std::chrono::seconds(30)));
     }
 }
 

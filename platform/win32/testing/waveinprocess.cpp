@@ -125,6 +125,11 @@ std::uint64_t InProcessWaveSource::Position() const {
     return position_;
 }
 
+bool InProcessWaveSource::AwaitsAudio() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return awaiting_;
+}
+
 bool InProcessWaveSource::Ended() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return file_ && FramesLeft() == 0;
@@ -189,6 +194,11 @@ void InProcessWaveSource::Produce(std::int16_t* out, std::size_t frames) {
 WaveStatus InProcessWaveSource::Read(void* dst, std::size_t frames, std::size_t& got) {
     got = 0;
     std::unique_lock<std::mutex> lock(mutex_);
+    // Cleared under the lock whichever way the read ends.
+    struct Awaiting {
+        bool& flag;
+        ~Awaiting() { flag = false; }
+    } awaiting{awaiting_};
     for (;;) {
         if (vanished_) return {MMSYSERR_NODRIVER, vanishedText_};
         if (skip_ > 0) {
@@ -218,8 +228,10 @@ WaveStatus InProcessWaveSource::Read(void* dst, std::size_t frames, std::size_t&
                 got = static_cast<std::size_t>(wanted);
                 return {};
             }
-            if (wanted > 0 && pacing_ == WavePacing::RealTime)
+            if (wanted > 0 && pacing_ == WavePacing::RealTime) {
                 waitUs = std::min(waitUs, (wanted - available) * 1000000 / rate_ + 1);
+                awaiting_ = true;
+            }
         }
         if (clock_) waitUs = std::min(waitUs, kClockPollUs);
         changed_.wait_for(lock, std::chrono::microseconds(waitUs));

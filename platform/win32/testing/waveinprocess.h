@@ -71,6 +71,9 @@ public:
 
     // Index of the next frame of the signal (frames produced and skipped so far).
     std::uint64_t Position() const;
+    // A read waits for audio that has not come due: the device is done with everything read
+    // before (delivered, or dropped for want of a header).
+    bool AwaitsAudio() const;
     // A WAV file source has produced its last frame.
     bool Ended() const;
 
@@ -111,6 +114,7 @@ private:
     bool vanished_ = false;  // reads fail with vanishedText_
     std::uint64_t skip_ = 0; // frames to leave out at the next read, which then ends at a gap
     bool gap_ = false;       // the latest read ended at a gap
+    bool awaiting_ = false;  // a read waits for audio to come due
     std::string vanishedText_;
     std::uint64_t position_ = 0; // next frame index of the signal
     // Real-time pacing: frame index basePosition_ was due at baseTime_ (microseconds).
