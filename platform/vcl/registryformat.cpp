@@ -241,11 +241,14 @@ void PutValue(std::string& out, const Value& v) {
     out.push_back('\n');
 }
 
-void PutKey(std::string& out, const Key& key, const std::string& path) {
-    out += "[" + path + "]\n";
-    for (const Value& v : key.values)
-        PutValue(out, v);
-    out.push_back('\n');
+// A key and its subkeys; the root's own section only when it holds values.
+void PutKey(std::string& out, const Key& key, const std::string& path, bool isRoot = false) {
+    if (!isRoot || !key.values.empty()) {
+        out += "[" + path + "]\n";
+        for (const Value& v : key.values)
+            PutValue(out, v);
+        out.push_back('\n');
+    }
     for (const auto& [k, c] : key.children)
         PutKey(out, *c, path + "\\" + c->name);
 }
@@ -254,14 +257,7 @@ void PutKey(std::string& out, const Key& key, const std::string& path) {
 
 std::string Text(const Key& root, const std::string& rootName) {
     std::string out = std::string(kHeader) + "\n\n";
-    if (!root.values.empty()) {
-        out += "[" + rootName + "]\n";
-        for (const Value& v : root.values)
-            PutValue(out, v);
-        out.push_back('\n');
-    }
-    for (const auto& [k, c] : root.children)
-        PutKey(out, *c, rootName + "\\" + c->name);
+    PutKey(out, root, rootName, true);
     return out;
 }
 
