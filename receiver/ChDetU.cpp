@@ -3,11 +3,8 @@
 #include "ChUtilU.h"
 #include "ChirpSPU.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 
 TDetectForm* DetectForm = nullptr;
 
@@ -97,8 +94,7 @@ void TDetectForm::StartLogging() {
     if (!SaveDlg->Execute()) return;
     // Whether logging starts depends on this open alone, not on an earlier failed attempt.
     CloseLogFile();
-    LogFile = open(SaveDlg->FileName().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (LogFile < 0) return;
+    if (!LogFile.Create(SaveDlg->FileName().c_str())) return;
     LogToFileItem->SetChecked(true);
 
     char freq[64];
@@ -118,24 +114,9 @@ void TDetectForm::StopLogging() {
 // line that does not fit (a full disk, a file-size limit) is cut back off the file, which then
 // ends with the last whole line and gets nothing more in this logging run; the window goes on.
 void TDetectForm::WriteFileLine(const AnsiString& text) {
-    if (LogFile < 0 || LogFailed) return;
-    const std::string line = std::string(text.c_str()) + LineEnd;
-    const off_t start = lseek(LogFile, 0, SEEK_CUR);
-    std::size_t done = 0;
-    while (done < line.size()) {
-        const ssize_t n = write(LogFile, line.data() + done, line.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (start >= 0 && ftruncate(LogFile, start) == 0) lseek(LogFile, start, SEEK_SET);
-            LogFailed = true;
-            return;
-        }
-        done += static_cast<std::size_t>(n);
-    }
+    LogFile.WriteWhole(std::string(text.c_str()) + LineEnd);
 }
 
 void TDetectForm::CloseLogFile() {
-    if (LogFile >= 0) close(LogFile);
-    LogFile = -1;
-    LogFailed = false;
+    LogFile.Close();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "vcl.h"
+#include "wholelinefile.h"
 
 class TDetectForm : public TForm {
 public:
@@ -27,10 +28,9 @@ private:
     void WriteFileLine(const AnsiString& text);
     void CloseLogFile();
 
-    // The log file, open exactly while LogToFileItem is checked; LogFailed after a write that
-    // did not go through (a full disk), after which the file gets nothing more in this run.
-    int LogFile = -1;
-    bool LogFailed = false;
+    // The log file, open exactly while LogToFileItem is checked; after a line that did not go
+    // through (a full disk) it gets nothing more in this run.
+    WholeLineFile LogFile;
 };
 
 extern TDetectForm* DetectForm;

@@ -1,20 +1,17 @@
 #include "ChirpDPU.h"
 
 #include "ChirpSPU.h"
+#include "regularfilebuf.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <exception>
-#include <fcntl.h>
 #include <istream>
 #include <locale>
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
 #include <type_traits>
-#include <unistd.h>
 
 // Built in this order so that the database goes first at exit.
 ChirpData TheChirpData;
@@ -149,27 +146,6 @@ void ReadSounderLines(std::streambuf& buf, std::vector<ChirpDBEntry>& entries) {
         if (c == std::char_traits<char>::eof()) return;
     }
 }
-
-// Reads a file descriptor through a fixed buffer; a failed read ends the input.
-class FileBuf : public std::streambuf {
-public:
-    explicit FileBuf(int fd) : fd_(fd) {}
-
-protected:
-    int_type underflow() override {
-        ssize_t n = 0;
-        do
-            n = read(fd_, buffer_, sizeof buffer_);
-        while (n < 0 && errno == EINTR);
-        if (n <= 0) return traits_type::eof();
-        setg(buffer_, buffer_, buffer_ + n);
-        return traits_type::to_int_type(buffer_[0]);
-    }
-
-private:
-    int fd_;
-    char buffer_[4096] = {};
-};
 
 } // namespace
 
@@ -363,19 +339,11 @@ ChirpDB::~ChirpDB() = default;
 void ChirpDB::Load() {
     Entries.reserve(20);
     // Only a regular file is read: a FIFO would hold the start-up until a writer came, and a link
-    // to a device such as /dev/zero would never end. A device is not even opened (opening some
-    // has effects of its own); the check on the opened file closes the gap in which the name
-    // could change, and opening without waiting keeps a FIFO put there in time from holding us.
-    struct stat st {};
-    if (stat("Sounders.txt", &st) != 0 || !S_ISREG(st.st_mode)) return;
-    const int fd = open("Sounders.txt", O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        FileBuf buf(fd);
-        std::istream in(&buf);
-        Load(in);
-    }
-    close(fd);
+    // to a device such as /dev/zero would never end.
+    RegularFileBuf buf;
+    if (!buf.Open("Sounders.txt")) return;
+    std::istream in(&buf);
+    Load(in);
 }
 
 void ChirpDB::Load(std::istream& in) {

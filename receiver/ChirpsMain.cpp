@@ -23,7 +23,7 @@ void CreateChirpsForms() {
     Application->CreateForm(SlowDlg);
 }
 
-int WinMain(void*, void*, char*, int) {
+int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     try {
         Application->Initialize();
         Application->SetTitle("Ionarvo");

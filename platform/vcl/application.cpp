@@ -2,6 +2,7 @@
 // display and message boxes; and the one dispatch point of event handlers.
 #include "classicstyle.h"
 #include "dialogs.h"
+#include "ending.h"
 #include "eventhook.h"
 #include "forms.h"
 #include "formwindow.h"
@@ -10,10 +11,13 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QTimer>
 
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -28,6 +32,12 @@ AnsiString ProgramPath() {
 // Enter and Escape go to the form's default and cancel buttons before the focused control
 // sees them, as in the class library's dialogs.
 bool FilterKey(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Quit && watched == QCoreApplication::instance()) {
+        // The session manager ends the session (or something asked Qt to quit): the main form
+        // closes as on any other request to end, not Qt's own round of closing every window.
+        Application->CloseOnRequest();
+        return true;
+    }
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     const int k = key->key();
@@ -49,9 +59,28 @@ bool FilterKey(QObject* watched, QEvent* event) {
     return window->Form()->DialogKey(k);
 }
 
-void ShutDownAtExit() {
+// The program's entry ends the class library itself (Shutdown); this is for processes that do
+// not, and for exit() called from inside the loop: the toolkit giving the program up.
+void EndAtExit() {
+    if (Application->Running()) Application->EndWithoutDisplay(1);
     Application->DestroyComponents();
     vcl::RemoveMessageDelivery();
+}
+
+// Qt's command line: the program's name and, where the platform is chosen here, the option that
+// chooses it (an option, not the environment, so programs started from here choose their own).
+std::vector<char*>& QtArguments() {
+    static AnsiString path = ProgramPath();
+    static AnsiString option = "-platform";
+    static AnsiString platform =
+        vcl::ChosenPlatform(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"));
+    static std::vector<char*> argv = [] {
+        std::vector<char*> a{path.data()};
+        if (!platform.empty()) a.insert(a.end(), {option.data(), platform.data()});
+        a.push_back(nullptr);
+        return a;
+    }();
+    return argv;
 }
 
 } // namespace
@@ -86,12 +115,10 @@ TApplication::~TApplication() {
 
 void TApplication::Initialize() {
     if (!QCoreApplication::instance()) {
-        static AnsiString path = ProgramPath();
-        static int argc = 1;
-        static char* argv[] = {path.data(), nullptr};
-        qapp_ = new QApplication(argc, argv);
-        // The forms go before the statics they use; Qt's application is left to the end.
-        std::atexit(ShutDownAtExit);
+        std::vector<char*>& argv = QtArguments();
+        static int argc = static_cast<int>(argv.size()) - 1;
+        qapp_ = new QApplication(argc, argv.data());
+        std::atexit(EndAtExit);
     }
     // Qt takes the user's locale for the C library; numbers printed by the C and C++
     // libraries (files) keep the point.
@@ -104,6 +131,7 @@ void TApplication::Initialize() {
     QApplication::setStyle(vcl::NewClassicStyle());
     new vcl::EventHook(QCoreApplication::instance(), FilterKey);
     vcl::InstallMessageDelivery();
+    vcl::InstallEndings();
 }
 
 AnsiString TApplication::Title() const {
@@ -121,7 +149,10 @@ void TApplication::SetTitle(const AnsiString& title) {
 void TApplication::FormCreated(TForm* form) {
     if (!mainForm_) {
         mainForm_ = form;
-        terminated_ = false; // a new main form starts a new run
+        // A new main form starts a new run.
+        terminated_ = false;
+        mainClosing_ = false;
+        closeRequested_ = false;
     }
 }
 
@@ -133,9 +164,61 @@ void TApplication::Run() {
     if (!QCoreApplication::instance()) Initialize();
     if (!mainForm_ || terminated_) return;
     running_ = true;
-    mainForm_->Show();
-    if (!terminated_) QCoreApplication::exec();
+    mainClosing_ = false;
+    if (closeRequested_) {
+        // Asked to end while the forms were being made: closed without being shown.
+        mainForm_->Close();
+        Terminate();
+    } else {
+        mainForm_->Show();
+        if (!terminated_) QCoreApplication::exec();
+    }
     running_ = false;
+}
+
+void TApplication::CloseOnRequest() {
+    vcl::SetUnattended();
+    vcl::DismissModalDialogs();
+    if (!running_) {
+        closeRequested_ = true;
+        return;
+    }
+    QTimer::singleShot(0, [this] { CloseMainOnRequest(); });
+}
+
+void TApplication::CloseMainOnRequest() {
+    if (!running_) return;
+    if (vcl::ModalLoop::AnyOpen()) {
+        // A dismissed box has not yet returned to the handler that opened it.
+        vcl::DismissModalDialogs();
+        QTimer::singleShot(10, [this] { CloseMainOnRequest(); });
+        return;
+    }
+    if (mainForm_ && !mainClosing_) mainForm_->Close();
+    // Ends even where the main form kept itself open.
+    Terminate();
+}
+
+void TApplication::EndWithoutDisplay(int status) {
+    vcl::SetUnattended();
+    // Nothing may touch a window now, nor Qt's event queue: messages posted from here on (the
+    // capture thread handing back its buffers) wait unseen.
+    SetMessagePoster({});
+    if (mainForm_ && !mainClosing_) {
+        mainClosing_ = true;
+        TCloseAction action = caHide;
+        if (mainForm_->OnClose) vcl::HandleEvent([&] { mainForm_->OnClose(mainForm_, action); });
+    }
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+void TApplication::Shutdown() {
+    vcl::RemoveEndings();
+    DestroyComponents();
+    vcl::RemoveMessageDelivery();
+    delete qapp_;
+    qapp_ = nullptr;
 }
 
 void TApplication::Terminate() {

@@ -53,6 +53,11 @@ void FormWindow::LayoutChildren() {
     client_->setGeometry(0, mb, width(), std::max(0, height() - mb));
 }
 
+void FormWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) form_->HoldFixedSize();
+}
+
 void FormWindow::closeEvent(QCloseEvent* event) {
     // The form decides: secondary forms hide, the main form ends the program.
     event->ignore();
@@ -62,7 +67,20 @@ void FormWindow::closeEvent(QCloseEvent* event) {
 void FormWindow::resizeEvent(QResizeEvent*) {
     LayoutChildren();
     form_->Resized();
+    form_->HoldFixedSize();
 }
+
+namespace {
+
+// A Wayland compositor may maximize any window, one of fixed size too, and then insists on the
+// size it gave: a window that Qt holds to its size by its limits breaks the protocol, and Qt ends
+// the program. There the window keeps its size itself instead. Elsewhere the window manager
+// honours the limits.
+bool SizeHeldByLimits() {
+    return QGuiApplication::platformName() != QLatin1String("wayland");
+}
+
+} // namespace
 
 } // namespace vcl
 
@@ -171,12 +189,29 @@ void TForm::Resized() {
 
 void TForm::ApplyFixedSize() {
     const bool fixed = borderStyle_ != bsSizeable && borderStyle_ != bsSizeToolWin;
-    if (fixed)
+    fixedWidth_ = fixed ? window_->width() : 0;
+    fixedHeight_ = fixed ? window_->height() : 0;
+    if (fixed && vcl::SizeHeldByLimits())
         window_->setFixedSize(window_->size());
     else {
         window_->setMinimumSize(0, 0);
         window_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     }
+}
+
+void TForm::HoldFixedSize() {
+    if (fixedWidth_ == 0 && fixedHeight_ == 0) return;
+    // Once the change that brought us here has run its course: a maximized or full-screen window
+    // of fixed size goes back to normal, a resized one back to its size.
+    QTimer::singleShot(0, window_, [this] {
+        if ((fixedWidth_ == 0 && fixedHeight_ == 0) || !window_->isVisible()) return;
+        const Qt::WindowStates state = window_->windowState();
+        if (state & (Qt::WindowMaximized | Qt::WindowFullScreen))
+            window_->showNormal();
+        else if (!(state & Qt::WindowMinimized) &&
+                 window_->size() != QSize(fixedWidth_, fixedHeight_))
+            window_->resize(fixedWidth_, fixedHeight_);
+    });
 }
 
 void TForm::ApplyWindowFlags() {
@@ -284,11 +319,20 @@ void TForm::BringToFront() {
 }
 
 void TForm::Close() {
+    const bool main = this == Application->MainForm();
+    if (main) {
+        // Already closing (a box of its own close is open, say): the close runs once.
+        if (Application->mainClosing_) return;
+        Application->mainClosing_ = true;
+    }
     TCloseAction action = caHide;
     // An exception in OnClose keeps the form, as the class library does.
-    if (OnClose && !vcl::HandleEvent([&] { OnClose(this, action); })) return;
-    if (action == caNone) return;
-    if (this == Application->MainForm()) {
+    const bool ran = !OnClose || vcl::HandleEvent([&] { OnClose(this, action); });
+    if (!ran || action == caNone) {
+        if (main) Application->mainClosing_ = false;
+        return;
+    }
+    if (main) {
         window_->hide();
         SetVisibleFlag(false);
         Application->Terminate();

@@ -113,6 +113,7 @@ private:
     void PlaceOnFirstShow();
     void ApplyWindowFlags();
     void ApplyFixedSize();
+    void HoldFixedSize();
     void RenderBacking();
 
     vcl::FormWindow* window_ = nullptr;
@@ -126,6 +127,9 @@ private:
     bool created_ = false;
     bool placed_ = false;
     bool dirty_ = true;
+    // The size a window with a fixed border keeps (0 by 0: it may be resized).
+    int fixedWidth_ = 0;
+    int fixedHeight_ = 0;
 };
 
 constexpr int HELP_CONTEXT = 1;
@@ -180,6 +184,7 @@ public:
     void Run();
     void Terminate();
     bool Terminated() const { return terminated_; }
+    bool Running() const { return running_; }
     // Handles the events waiting now, then returns.
     void ProcessMessages();
 
@@ -192,17 +197,32 @@ public:
     // A message box with MB_ buttons and icon; returns the ID of the answer.
     int MessageBox(const AnsiString& Text, const AnsiString& Caption, int Flags);
 
+    // How the desktop ends a program (the class library's own; the programs do not call these).
+    // A request to end from outside (a termination signal, the session's end): open message boxes
+    // are dismissed, later ones answer themselves, the main form closes as its close box closes
+    // it and the loop ends. Asked before the loop runs, Run closes the main form unshown.
+    void CloseOnRequest();
+    // The display is gone and the process ends now: the main form's OnClose runs, unless its
+    // close has begun, with no window touched; then the process ends with status.
+    [[noreturn]] void EndWithoutDisplay(int status);
+    // After WinMain: the forms go while the toolkit they live on is whole, then Qt's application.
+    void Shutdown();
+
 protected:
     void Notification(TComponent* component, TOperation operation) override;
 
 private:
+    friend class TForm;
     void FormCreated(TForm* form);
+    void CloseMainOnRequest();
     AnsiString title_;
     bool titleSet_ = false;
     AnsiString helpFile_;
     TForm* mainForm_ = nullptr;
     bool terminated_ = false;
     bool running_ = false;
+    bool mainClosing_ = false;    // the main form's close has begun: it runs once a run
+    bool closeRequested_ = false; // a request to end came before the loop ran
     QApplication* qapp_ = nullptr;
 };
 

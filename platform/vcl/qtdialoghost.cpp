@@ -1,6 +1,7 @@
 // Qt's modal message box, file dialog and desktop services behind the dialog host. Their nested
 // event loops keep delivering posted messages while they wait.
 #include "qtdialoghost.h"
+#include "ending.h"
 #include "qtbridge.h"
 
 #include <QApplication>
@@ -65,8 +66,8 @@ int ResultOf(TMsgDlgBtn b) {
 class QtHost : public TDialogHost {
 public:
     int ShowMessageBox(const TMessageRequest& request) override {
-        if (!QApplication::instance()) {
-            // No window system: the text is not lost.
+        if (!QApplication::instance() || vcl::Unattended()) {
+            // No window system, or no one there to answer: the text is not lost.
             std::fprintf(stderr, "%s: %s\n", request.Caption.c_str(), request.Text.c_str());
             return request.Buttons.Contains(mbOK) ? mrOk : mrCancel;
         }
@@ -95,7 +96,10 @@ public:
         for (const auto& [b, qb] : kButtons)
             if (request.Buttons.Contains(b)) made.emplace_back(box.addButton(qb), b);
         if (made.empty()) made.emplace_back(box.addButton(QMessageBox::Ok), mbOK);
-        box.exec();
+        {
+            const vcl::ModalLoop loop;
+            box.exec();
+        }
         for (const auto& [button, b] : made)
             if (box.clickedButton() == button) return ResultOf(b);
         return request.Buttons.Contains(mbCancel) ? mrCancel
@@ -104,7 +108,7 @@ public:
     }
 
     bool AskSaveFileName(const TSaveRequest& request, AnsiString& fileName) override {
-        if (!QApplication::instance()) return false;
+        if (!QApplication::instance() || vcl::Unattended()) return false;
         QFileDialog dialog(nullptr, request.Title.empty() ? QStringLiteral("Save As")
                                                           : vcl::ToQString(request.Title));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -121,7 +125,12 @@ public:
             request.InitialDir.empty() ? QDir::currentPath() : vcl::ToQString(request.InitialDir);
         dialog.setDirectory(dir);
         if (!request.FileName.empty()) dialog.selectFile(vcl::ToQString(request.FileName));
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+        int result = QDialog::Rejected;
+        {
+            const vcl::ModalLoop loop;
+            result = dialog.exec();
+        }
+        if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
         fileName = vcl::FromQString(dialog.selectedFiles().first());
         return true;
     }

@@ -1,14 +1,12 @@
 #include "registry.h"
 
+#include "configdir.h"
 #include "registrystore.h"
 
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <pwd.h>
-#include <unistd.h>
 
 namespace {
 
@@ -26,19 +24,11 @@ std::string g_paths[2];                  // overrides; empty: the default place
 
 std::string DefaultPath(int i) {
     if (i == 1) return "/var/lib/ionarvo/machine.reg";
-    std::string base;
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && xdg[0] == '/') {
-        base = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (!home || !*home) {
-            const passwd* pw = getpwuid(getuid());
-            home = pw && pw->pw_dir ? pw->pw_dir : "/";
-        }
-        base = std::string(home) + "/.config";
-    }
-    return base + "/ionarvo/user.reg";
+    // No config folder known at all (no HOME, no password entry): the root folder's place, where
+    // such a user cannot write, so the settings read as absent and nothing lands elsewhere.
+    std::string folder = UserConfigFolder();
+    if (folder.empty()) folder = "/.config/ionarvo";
+    return folder + "/user.reg";
 }
 
 std::string PathOf(int i) {

@@ -1,7 +1,9 @@
 // Registry keys and values of the class library, kept in file-backed hives. No Qt.
 //
 // Each root is one text file in the regedit export format:
-//   HKEY_CURRENT_USER   $XDG_CONFIG_HOME/ionarvo/user.reg (~/.config when the variable is unset)
+//   HKEY_CURRENT_USER   user.reg in UserConfigFolder() (configdir.h; usually
+//                       ~/.config/ionarvo/user.reg), /.config/ionarvo/user.reg when the user
+//                       has no config folder at all
 //   HKEY_LOCAL_MACHINE  /var/lib/ionarvo/machine.reg (an administrator makes the folder and the
 //                       file writable for those who may store the per-machine settings)
 // The text of a hive is described in registryformat.h, how its file is kept in

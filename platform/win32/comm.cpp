@@ -1,7 +1,8 @@
 #include "comm.h"
 
+#include "configdir.h"
+
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -34,14 +35,6 @@ int FindPort(HANDLE h, DCB* kept = nullptr) {
     return it->second->fd;
 }
 
-std::string ConfigFolder() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && xdg[0] == '/') return xdg;
-    const char* home = std::getenv("HOME");
-    if (home && home[0] != '\0') return std::string(home) + "/.config";
-    return std::string();
-}
-
 // "COMn" as n, else 0.
 unsigned ComNumber(const char* name) {
     if (strncasecmp(name, "COM", 3) != 0) return 0;
@@ -59,9 +52,9 @@ std::string DevicePath(const char* name) {
     if (name[0] == '/') return name;
     const unsigned n = ComNumber(name);
     if (n == 0) return std::string();
-    const std::string folder = ConfigFolder();
+    const std::string folder = UserConfigFolder();
     if (!folder.empty()) {
-        std::string link = folder + "/ionarvo/devices/com" + std::to_string(n);
+        std::string link = folder + "/devices/com" + std::to_string(n);
         struct stat st {};
         if (lstat(link.c_str(), &st) == 0) return link;
     }

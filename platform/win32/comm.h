@@ -1,9 +1,10 @@
 // Serial ports: the Windows communications calls, over termios.
 //
 // Port names given to CreateFileA:
-//   "COMn" (any case, n >= 1): the per-user device map first, a symlink named "comn" in
-//       $XDG_CONFIG_HOME/ionarvo/devices (~/.config/ionarvo/devices when XDG_CONFIG_HOME is unset
-//       or not absolute), e.g. com1 -> /dev/ttyUSB0; without one, /dev/ttyS{n-1}.
+//   "COMn" (any case, n >= 1): the per-user device map first, a symlink named "comn" in the
+//       folder devices of UserConfigFolder() (configdir.h; usually ~/.config/ionarvo/devices),
+//       e.g. com1 -> /dev/ttyUSB0; without one, or when no config folder is known,
+//       /dev/ttyS{n-1}.
 //   "/path": that device as it stands.
 //   Any other name fails.
 // A port is opened non-blocking and exclusively (TIOCEXCL and an flock on the device), so a second

@@ -1,7 +1,8 @@
 // The delay meter program: one window, no settings, no arguments.
 #include "LagmeterU.h"
+#include "winmain.h"
 
-int WinMain() {
+int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     try {
         Application->Initialize();
         // No folder: the help page is looked for in help/ beside the program.
@@ -12,8 +13,4 @@ int WinMain() {
         Application->ShowException(&exception);
     }
     return 0;
-}
-
-int main() {
-    return WinMain();
 }

@@ -1,0 +1,64 @@
+// The per-user config folder: one rule for the device map and the user's registry hive.
+#include "configdir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <pwd.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// Sets an environment variable for one scope (nullopt: unset) and puts back what was there.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        Set(value);
+    }
+    ~ScopedEnv() { Set(old_); }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    void Set(const std::optional<std::string>& value) {
+        if (value)
+            setenv(name_, value->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(ConfigFolder, XdgWhenAbsoluteElseHomeElseThePasswordDatabase) {
+    const passwd* pw = getpwuid(getuid());
+    const std::string fromPasswd =
+        pw && pw->pw_dir && pw->pw_dir[0] ? std::string(pw->pw_dir) + "/.config/ionarvo" : "";
+    const std::nullopt_t unset = std::nullopt;
+    struct Case {
+        const char* what;
+        std::optional<std::string> xdg, home;
+        std::string expected;
+    } cases[] = {
+        {"absolute XDG wins over HOME", "/srv/cfg", "/home/op", "/srv/cfg/ionarvo"},
+        {"absolute XDG without HOME", "/srv/cfg", unset, "/srv/cfg/ionarvo"},
+        {"relative XDG is ignored", "cfg", "/home/op", "/home/op/.config/ionarvo"},
+        {"dot-relative XDG is ignored", "./cfg", "/home/op", "/home/op/.config/ionarvo"},
+        {"empty XDG is ignored", "", "/home/op", "/home/op/.config/ionarvo"},
+        {"HOME alone", unset, "/home/op", "/home/op/.config/ionarvo"},
+        {"neither: the password database", unset, unset, fromPasswd},
+        {"empty HOME: the password database", unset, "", fromPasswd},
+        {"relative XDG, no HOME: the password database", "cfg", unset, fromPasswd},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScopedEnv xdg("XDG_CONFIG_HOME", c.xdg);
+        const ScopedEnv home("HOME", c.home);
+        EXPECT_EQ(UserConfigFolder(), c.expected);
+    }
+}
+
+} // namespace
