@@ -10,6 +10,7 @@ PACKAGES=(
   clang libclang-rt-14-dev clang-format clang-tidy-14
   fonts-liberation2
   pulseaudio pulseaudio-utils libasound2-plugins
+  xvfb openbox xdotool wmctrl x11-utils weston xwayland qt6-wayland
 )
 
 missing=()

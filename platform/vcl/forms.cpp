@@ -67,15 +67,14 @@ void FormWindow::closeEvent(QCloseEvent* event) {
 void FormWindow::resizeEvent(QResizeEvent*) {
     LayoutChildren();
     form_->Resized();
-    form_->HoldFixedSize();
 }
 
 namespace {
 
 // A Wayland compositor may maximize any window, one of fixed size too, and then insists on the
 // size it gave: a window that Qt holds to its size by its limits breaks the protocol, and Qt ends
-// the program. There the window keeps its size itself instead. Elsewhere the window manager
-// honours the limits.
+// the program. There a fixed window goes back from maximized itself instead. Elsewhere the
+// window manager honours the limits.
 bool SizeHeldByLimits() {
     return QGuiApplication::platformName() != QLatin1String("wayland");
 }
@@ -189,8 +188,7 @@ void TForm::Resized() {
 
 void TForm::ApplyFixedSize() {
     const bool fixed = borderStyle_ != bsSizeable && borderStyle_ != bsSizeToolWin;
-    fixedWidth_ = fixed ? window_->width() : 0;
-    fixedHeight_ = fixed ? window_->height() : 0;
+    fixed_ = fixed;
     if (fixed && vcl::SizeHeldByLimits())
         window_->setFixedSize(window_->size());
     else {
@@ -200,17 +198,14 @@ void TForm::ApplyFixedSize() {
 }
 
 void TForm::HoldFixedSize() {
-    if (fixedWidth_ == 0 && fixedHeight_ == 0) return;
-    // Once the change that brought us here has run its course: a maximized or full-screen window
-    // of fixed size goes back to normal, a resized one back to its size.
+    if (!fixed_) return;
+    // Once the state change has run its course: a maximized or full-screen window of fixed size
+    // goes back to normal, and so to its size. (Not resized back by hand: while the compositor
+    // holds it maximized, a size of our own breaks the protocol too.)
     QTimer::singleShot(0, window_, [this] {
-        if ((fixedWidth_ == 0 && fixedHeight_ == 0) || !window_->isVisible()) return;
-        const Qt::WindowStates state = window_->windowState();
-        if (state & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        if (fixed_ && window_->isVisible() &&
+            (window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
             window_->showNormal();
-        else if (!(state & Qt::WindowMinimized) &&
-                 window_->size() != QSize(fixedWidth_, fixedHeight_))
-            window_->resize(fixedWidth_, fixedHeight_);
     });
 }
 

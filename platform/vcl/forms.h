@@ -127,9 +127,7 @@ private:
     bool created_ = false;
     bool placed_ = false;
     bool dirty_ = true;
-    // The size a window with a fixed border keeps (0 by 0: it may be resized).
-    int fixedWidth_ = 0;
-    int fixedHeight_ = 0;
+    bool fixed_ = false; // a border that is not resizable
 };
 
 constexpr int HELP_CONTEXT = 1;

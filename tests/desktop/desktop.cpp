@@ -1,0 +1,251 @@
+#include "desktop.h"
+
+#include "support/files.h"
+#include "support/wait.h"
+
+#include <array>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <regex>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace desktop {
+namespace {
+
+// What every process here gets of the test's own environment; the rest is given.
+Env BaseEnv() {
+    Env env;
+    for (const char* name : {"PATH", "HOME", "LANG", "TZ"})
+        if (const char* v = std::getenv(name)) env[name] = v;
+    return env;
+}
+
+std::string FreeDisplay() {
+    for (int n = 40; n < 400; ++n) {
+        const std::string num = std::to_string(n);
+        if (!fs::exists("/tmp/.X11-unix/X" + num) && !fs::exists("/tmp/.X" + num + "-lock"))
+            return ":" + num;
+    }
+    return std::string();
+}
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+} // namespace
+
+Process::Process(const std::vector<std::string>& argv, const Env& env, const fs::path& out,
+                 bool hangupIgnored) {
+    std::vector<std::string> args = argv;
+    if (hangupIgnored) args.insert(args.begin(), "nohup");
+    std::vector<char*> cargs;
+    for (std::string& a : args)
+        cargs.push_back(a.data());
+    cargs.push_back(nullptr);
+    Env full = BaseEnv();
+    for (const auto& [k, v] : env)
+        if (v.empty())
+            full.erase(k);
+        else
+            full[k] = v;
+    std::vector<std::string> entries;
+    for (const auto& [k, v] : full)
+        entries.push_back(k + "=" + v);
+    std::vector<char*> cenv;
+    for (std::string& e : entries)
+        cenv.push_back(e.data());
+    cenv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        sigaddset(&defaults, sig);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK |
+                                        POSIX_SPAWN_SETPGROUP);
+    if (posix_spawnp(&pid_, cargs[0], &actions, &attr, cargs.data(), cenv.data()) != 0) pid_ = -1;
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+Process::~Process() {
+    if (Running()) {
+        Signal(SIGKILL);
+        Wait(10s);
+    }
+}
+
+bool Process::Running() {
+    if (pid_ < 0 || status_) return false;
+    int st = 0;
+    if (waitpid(pid_, &st, WNOHANG) == pid_) {
+        status_ = st;
+        return false;
+    }
+    return true;
+}
+
+std::optional<int> Process::Wait(std::chrono::milliseconds limit) {
+    support::WaitUntil([this] { return !Running(); }, limit, 20ms);
+    return status_;
+}
+
+void Process::Signal(int sig) const {
+    if (pid_ > 0) kill(pid_, sig);
+}
+
+XDesktop::XDesktop() : dir_("ionarvo-x-"), display_(FreeDisplay()) {
+    if (display_.empty()) return;
+    server_.emplace(std::vector<std::string>{"Xvfb", display_, "-screen", "0", "1280x1024x24",
+                                             "-nolisten", "tcp", "-noreset"},
+                    Env{}, dir_.Path() / "xvfb.log");
+    const XTools x{display_};
+    if (!support::WaitUntil([&] { return x.Shell("xdpyinfo >/dev/null 2>&1"); }, 20s, 50ms)) return;
+    wm_.emplace(std::vector<std::string>{"openbox"}, Env{{"DISPLAY", display_}},
+                dir_.Path() / "openbox.log");
+    // The window manager is there once it has put up its check window on the root.
+    up_ = support::WaitUntil(
+        [&] {
+            return x.Read("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
+                   std::string::npos;
+        },
+        20s, 50ms);
+}
+
+void XDesktop::EndServer() {
+    if (server_) {
+        server_->Signal(SIGTERM);
+        server_->Wait(10s);
+    }
+}
+
+WaylandDesktop::WaylandDesktop(bool xwayland) : dir_("ionarvo-wl-") {
+    chmod(dir_.Path().c_str(), 0700); // the compositor insists on a private runtime folder
+    socket_ = (dir_.Path() / "wayland-ionarvo").string();
+    std::vector<std::string> args{"weston", "--backend=headless-backend.so",
+                                  "--socket=wayland-ionarvo", "--idle-time=0"};
+    if (xwayland) args.emplace_back("--xwayland");
+    const fs::path log = dir_.Path() / "weston.log";
+    compositor_.emplace(args, Env{{"XDG_RUNTIME_DIR", dir_.Path().string()}}, log);
+    if (!support::WaitUntil([&] { return fs::exists(socket_); }, 20s, 50ms)) return;
+    if (xwayland) {
+        const std::regex listening("xserver listening on display (:[0-9]+)");
+        std::smatch m;
+        support::WaitUntil(
+            [&] {
+                const std::string text = support::Slurp(log);
+                if (!std::regex_search(text, m, listening)) return false;
+                display_ = m[1].str();
+                return true;
+            },
+            20s, 50ms);
+        if (display_.empty()) return;
+    }
+    up_ = true;
+}
+
+void WaylandDesktop::EndCompositor() {
+    if (compositor_) {
+        compositor_->Signal(SIGTERM);
+        compositor_->Wait(10s);
+    }
+}
+
+SoundServer::SoundServer() : dir_("ionarvo-pulse-") {
+    const std::string cmd = std::string(PULSE_SESSION) + " start " + dir_.Path().string() + ' ' +
+                            std::to_string(getpid());
+    up_ = std::system(cmd.c_str()) == 0;
+}
+
+SoundServer::~SoundServer() {
+    if (up_) {
+        const std::string cmd = std::string(PULSE_SESSION) + " stop " + dir_.Path().string();
+        [[maybe_unused]] const int rc = std::system(cmd.c_str());
+    }
+}
+
+std::string SoundServer::Address() const {
+    return "unix:" + (dir_.Path() / "pulse" / "native").string();
+}
+
+Program::Program(const std::string& exe, Env env, bool hangupIgnored) : config_("ionarvo-cfg-") {
+    env["XDG_CONFIG_HOME"] = config_.Path().string();
+    if (env.find("XDG_RUNTIME_DIR") == env.end()) env["XDG_RUNTIME_DIR"] = config_.Path().string();
+    chmod(config_.Path().c_str(), 0700);
+    process_.emplace(std::vector<std::string>{exe}, env, config_.Path() / "output.txt",
+                     hangupIgnored);
+}
+
+fs::path Program::Hive() const {
+    return config_.Path() / "ionarvo" / "user.reg";
+}
+
+std::string Program::Output() const {
+    return support::Slurp(config_.Path() / "output.txt");
+}
+
+std::string XTools::FindWindow(const std::string& titleRegex,
+                               std::chrono::milliseconds limit) const {
+    std::string id;
+    support::WaitUntil(
+        [&] {
+            const std::string out =
+                Read("xdotool search --onlyvisible --name " + Quote(titleRegex));
+            id = out.substr(0, out.find('\n'));
+            return !id.empty();
+        },
+        limit, 100ms);
+    return id;
+}
+
+bool XTools::Run(const std::string& args) const {
+    return Shell("xdotool " + args);
+}
+
+bool XTools::Shell(const std::string& command) const {
+    const std::string cmd = "DISPLAY=" + display + " " + command + " 2>/dev/null";
+    return std::system(cmd.c_str()) == 0;
+}
+
+std::string XTools::Read(const std::string& command) const {
+    std::string out;
+    const std::string cmd = "DISPLAY=" + display + " " + command + " 2>/dev/null";
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        std::array<char, 512> buf{};
+        while (std::fgets(buf.data(), buf.size(), p))
+            out += buf.data();
+        pclose(p);
+    }
+    return out;
+}
+
+bool HiveWhole(const fs::path& hive) {
+    const std::string text = support::Slurp(hive);
+    return !text.empty() && text.rfind("Windows Registry Editor Version 5.00", 0) == 0 &&
+           text.find("[HKEY_CURRENT_USER\\Software\\Palvenor\\Ionarvo\\1.0]") !=
+               std::string::npos &&
+           text.back() == '\n';
+}
+
+} // namespace desktop

@@ -1,0 +1,121 @@
+// The built programs on a desktop of their own, as a user starts them: an X server with a window
+// manager or a Wayland compositor, a sound server, a fresh settings folder, and the X tools that
+// stand in for the user's hands.
+#pragma once
+
+#include "support/temp_dir.h"
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace desktop {
+
+using Env = std::map<std::string, std::string>;
+
+// A process started with the three termination signals at their defaults (a test runner may
+// have them ignored), or SIGHUP ignored as nohup starts it; output to a file.
+class Process {
+public:
+    Process(const std::vector<std::string>& argv, const Env& env, const std::filesystem::path& out,
+            bool hangupIgnored = false);
+    ~Process(); // kills what still runs
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    pid_t Pid() const { return pid_; }
+    bool Running();
+    // The wait status once it has ended within limit.
+    std::optional<int> Wait(std::chrono::milliseconds limit);
+    void Signal(int sig) const;
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+// Xvfb on a free display with openbox managing its windows.
+class XDesktop {
+public:
+    XDesktop();
+    bool Up() const { return up_; }
+    const std::string& Display() const { return display_; }
+    // Ends the X server, as a logout does.
+    void EndServer();
+
+private:
+    support::TempDir dir_;
+    std::string display_;
+    std::optional<Process> server_;
+    std::optional<Process> wm_;
+    bool up_ = false;
+};
+
+// weston on its headless backend, with XWayland when asked: a Wayland session offering X11 too.
+class WaylandDesktop {
+public:
+    explicit WaylandDesktop(bool xwayland);
+    bool Up() const { return up_; }
+    // WAYLAND_DISPLAY (an absolute socket path) and, with XWayland, DISPLAY.
+    const std::string& Socket() const { return socket_; }
+    const std::string& Display() const { return display_; }
+    void EndCompositor();
+
+private:
+    support::TempDir dir_;
+    std::string socket_;
+    std::string display_;
+    std::optional<Process> compositor_;
+    bool up_ = false;
+};
+
+// A private PulseAudio server for the programs' sound input (the whole-program tests' own).
+class SoundServer {
+public:
+    SoundServer();
+    ~SoundServer();
+    bool Up() const { return up_; }
+    // PULSE_SERVER for the programs.
+    std::string Address() const;
+
+private:
+    support::TempDir dir_;
+    bool up_ = false;
+};
+
+// One of the built programs with a settings folder of its own.
+class Program {
+public:
+    // exe: CHIRPS_EXE or LAGMETER_EXE; env: the desktop's variables (DISPLAY, WAYLAND_DISPLAY,
+    // XDG_RUNTIME_DIR, PULSE_SERVER, QT_QPA_PLATFORM...).
+    Program(const std::string& exe, Env env, bool hangupIgnored = false);
+    Process& Proc() { return *process_; }
+    std::filesystem::path Hive() const;
+    std::string Output() const;
+
+private:
+    support::TempDir config_;
+    std::optional<Process> process_;
+};
+
+// X tools on a display: each returns false when the tool failed.
+struct XTools {
+    std::string display;
+    // The first mapped window whose title matches the regular expression, waited for.
+    std::string FindWindow(const std::string& titleRegex,
+                           std::chrono::milliseconds limit = std::chrono::seconds(30)) const;
+    bool Run(const std::string& args) const; // an xdotool command line
+    bool Shell(const std::string& command) const;
+    std::string Read(const std::string& command) const;
+};
+
+// The receiver's stored dial frequency 7000 kHz, as the hive holds the double.
+inline constexpr const char* kFreq7000 = "\"Rx Freq\"=hex:00,00,00,00,00,58,bb,40";
+// True when the hive file is whole: its header, the program's key, and the last line ended.
+bool HiveWhole(const std::filesystem::path& hive);
+
+} // namespace desktop

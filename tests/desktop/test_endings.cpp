@@ -1,0 +1,214 @@
+// The built programs ended every way a desktop ends them, on an X server with a window manager:
+// each ending that lets the program act runs its close (exit status 0, the receiver's settings
+// kept); a lost display crashes nothing and leaves the hive whole, with the settings written.
+#include "desktop.h"
+
+#include "support/files.h"
+#include "support/wait.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <thread>
+
+using namespace std::chrono_literals;
+using desktop::Program;
+
+namespace {
+
+enum class Way { FileExit, CloseBox, AltF4, Term, Interrupt, Hangup, ClientKilled, ServerEnds };
+
+struct Ending {
+    const char* name;
+    Way way;
+    int status; // the exit status (never a signal)
+};
+
+const Ending kEndings[] = {
+    {"FileExit", Way::FileExit, 0},
+    {"CloseBox", Way::CloseBox, 0},
+    {"AltF4", Way::AltF4, 0},
+    {"SIGTERM", Way::Term, 0},
+    {"SIGINT", Way::Interrupt, 0},
+    {"SIGHUP", Way::Hangup, 0},
+    {"DisplayLostXkill", Way::ClientKilled, 1},
+    {"DisplayServerEnds", Way::ServerEnds, 1},
+};
+
+struct ProgramCase {
+    const char* name;
+    const char* exe;
+    const char* title; // the main window's caption, as a title pattern
+    bool settings;     // the receiver keeps settings; the delay meter keeps none
+};
+
+const ProgramCase kChirps{"chirps", CHIRPS_EXE, "^Ionarvo$", true};
+const ProgramCase kLagmeter{"Lagmeter", LAGMETER_EXE, "^Lagmeter - Receiver Delay Measurement$",
+                            false};
+
+class Desktop : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { sound_ = new desktop::SoundServer; }
+    static void TearDownTestSuite() {
+        delete sound_;
+        sound_ = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(sound_->Up()) << "the sound server did not start";
+        ASSERT_TRUE(x_.Up()) << "the X server or its window manager did not start";
+    }
+
+    desktop::Env Env() const {
+        return {{"DISPLAY", x_.Display()}, {"PULSE_SERVER", sound_->Address()}};
+    }
+    desktop::XTools X() const { return {x_.Display()}; }
+
+    // Starts the program and waits for its main window; for the receiver, types 7000 into the
+    // frequency box and Enter, a setting changed in this run.
+    std::string Start(Program& p, const ProgramCase& c) {
+        std::string w = X().FindWindow(c.title);
+        EXPECT_FALSE(w.empty()) << c.name << " showed no window:\n" << p.Output();
+        if (w.empty() || !c.settings) return w;
+        X().Run("windowactivate --sync " + w);
+        X().Run("mousemove --window " + w + " 40 108 click --repeat 3 1");
+        X().Run("type --delay 30 7000");
+        X().Run("key Return");
+        return w;
+    }
+
+    static void ExpectExited(std::optional<int> status, int code, const Program& p) {
+        ASSERT_TRUE(status.has_value()) << "still running:\n" << p.Output();
+        EXPECT_FALSE(WIFSIGNALED(*status)) << "ended by signal " << WTERMSIG(*status) << ":\n"
+                                           << p.Output();
+        if (WIFEXITED(*status)) {
+            EXPECT_EQ(WEXITSTATUS(*status), code) << p.Output();
+        }
+    }
+
+    static void ExpectSettingsKept(const Program& p) {
+        EXPECT_TRUE(desktop::HiveWhole(p.Hive())) << support::Slurp(p.Hive());
+        EXPECT_NE(support::Slurp(p.Hive()).find(desktop::kFreq7000), std::string::npos)
+            << support::Slurp(p.Hive());
+    }
+
+    void End(Program& p, const std::string& w, Way way) {
+        switch (way) {
+        case Way::FileExit:
+            X().Run("windowactivate --sync " + w);
+            X().Run("key alt+f");
+            std::this_thread::sleep_for(300ms); // the menu opens
+            X().Run("key x");
+            break;
+        case Way::CloseBox:
+            X().Shell("wmctrl -i -c " + w);
+            break;
+        case Way::AltF4:
+            X().Run("windowactivate --sync " + w);
+            X().Run("key alt+F4");
+            break;
+        case Way::Term:
+            p.Proc().Signal(SIGTERM);
+            break;
+        case Way::Interrupt:
+            p.Proc().Signal(SIGINT);
+            break;
+        case Way::Hangup:
+            p.Proc().Signal(SIGHUP);
+            break;
+        case Way::ClientKilled:
+            X().Shell("xkill -id " + w + " >/dev/null");
+            break;
+        case Way::ServerEnds:
+            x_.EndServer();
+            break;
+        }
+    }
+
+    void RunEnding(const ProgramCase& c, const Ending& e) {
+        SCOPED_TRACE(std::string(c.name) + " ended by " + e.name);
+        Program p(c.exe, Env());
+        const std::string w = Start(p, c);
+        ASSERT_FALSE(w.empty());
+        End(p, w, e.way);
+        ExpectExited(p.Proc().Wait(30s), e.status, p);
+        if (c.settings) ExpectSettingsKept(p);
+    }
+
+    static desktop::SoundServer* sound_;
+    desktop::XDesktop x_;
+};
+
+desktop::SoundServer* Desktop::sound_ = nullptr;
+
+class Endings : public Desktop, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(Endings, Receiver) {
+    RunEnding(kChirps, GetParam());
+}
+
+TEST_P(Endings, DelayMeter) {
+    RunEnding(kLagmeter, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, Endings, ::testing::ValuesIn(kEndings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A question open when the request comes does not hold the close: it is dismissed unanswered
+// (so Clean Registry removes nothing) and the session's settings are written.
+TEST_F(Desktop, AnOpenMessageBoxDoesNotStopATerminationRequest) {
+    Program p(kChirps.exe, Env());
+    const std::string w = Start(p, kChirps);
+    ASSERT_FALSE(w.empty());
+    X().Run("key alt+s");
+    std::this_thread::sleep_for(300ms);
+    X().Run("key c");
+    // The question's box has the application's title, as the main window has.
+    ASSERT_TRUE(support::WaitUntil(
+        [&] {
+            return X().Read("xdotool search --onlyvisible --name '^Ionarvo$'").size() >
+                   w.size() + 1;
+        },
+        20s, 100ms))
+        << "the question did not open";
+    p.Proc().Signal(SIGTERM);
+    ExpectExited(p.Proc().Wait(30s), 0, p);
+    ExpectSettingsKept(p);
+
+    Program meter(kLagmeter.exe, Env());
+    const std::string mw = Start(meter, kLagmeter);
+    ASSERT_FALSE(mw.empty());
+    X().Run("windowactivate --sync " + mw);
+    X().Run("key alt+a");
+    ASSERT_FALSE(X().FindWindow("^Lagmeter$").empty()) << "the about box did not open";
+    meter.Proc().Signal(SIGTERM);
+    ExpectExited(meter.Proc().Wait(30s), 0, meter);
+}
+
+// Started with hangups ignored (nohup), a hangup leaves the program running.
+TEST_F(Desktop, AHangupIgnoredAtStartStaysIgnored) {
+    Program p(kChirps.exe, Env(), true);
+    ASSERT_FALSE(Start(p, kChirps).empty());
+    p.Proc().Signal(SIGHUP);
+    EXPECT_FALSE(p.Proc().Wait(2s).has_value()) << "a hangup ended it";
+    p.Proc().Signal(SIGTERM);
+    ExpectExited(p.Proc().Wait(30s), 0, p);
+    ExpectSettingsKept(p);
+}
+
+// A second request before the first has been handled ends the program at once. The program is
+// stopped so that both are pending when it goes on.
+TEST_F(Desktop, ASecondRequestEndsTheProgramAtOnce) {
+    Program p(kChirps.exe, Env());
+    ASSERT_FALSE(Start(p, kChirps).empty());
+    p.Proc().Signal(SIGSTOP);
+    p.Proc().Signal(SIGINT);
+    p.Proc().Signal(SIGTERM);
+    p.Proc().Signal(SIGCONT);
+    const std::optional<int> status = p.Proc().Wait(30s);
+    ASSERT_TRUE(status.has_value());
+    ASSERT_TRUE(WIFSIGNALED(*status)) << "exited with " << WEXITSTATUS(*status);
+    EXPECT_TRUE(WTERMSIG(*status) == SIGINT || WTERMSIG(*status) == SIGTERM);
+}
+
+} // namespace

@@ -1,0 +1,149 @@
+// Wayland: under a compositor (weston, headless) both programs open and run, natively and
+// through XWayland; a fixed window offers no maximize and a maximize request leaves the program
+// running; on a session that offers both, the programs choose X11.
+#include "desktop.h"
+
+#include "support/files.h"
+#include "support/wait.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <thread>
+
+using namespace std::chrono_literals;
+using desktop::Program;
+
+namespace {
+
+struct ProgramCase {
+    const char* name;
+    const char* exe;
+    const char* title;
+    bool settings;
+};
+
+const ProgramCase kPrograms[] = {
+    {"chirps", CHIRPS_EXE, "^Ionarvo$", true},
+    {"Lagmeter", LAGMETER_EXE, "^Lagmeter - Receiver Delay Measurement$", false},
+};
+
+class Wayland : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { sound_ = new desktop::SoundServer; }
+    static void TearDownTestSuite() {
+        delete sound_;
+        sound_ = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(sound_->Up()) << "the sound server did not start"; }
+
+    static desktop::Env Env(const desktop::WaylandDesktop& session, bool native) {
+        desktop::Env env{{"WAYLAND_DISPLAY", session.Socket()},
+                         {"PULSE_SERVER", sound_->Address()},
+                         {"XDG_SESSION_TYPE", "wayland"}};
+        if (!session.Display().empty()) env["DISPLAY"] = session.Display();
+        if (native) env["QT_QPA_PLATFORM"] = "wayland";
+        return env;
+    }
+
+    // Runs, and has said nothing of a broken connection, once its windows had time to open.
+    static void ExpectRunning(Program& p) {
+        EXPECT_FALSE(p.Proc().Wait(3s).has_value()) << "it ended:\n" << p.Output();
+        EXPECT_EQ(p.Output().find("connection"), std::string::npos) << p.Output();
+    }
+
+    static void ExpectExited(std::optional<int> status, int code, const Program& p) {
+        ASSERT_TRUE(status.has_value()) << "still running:\n" << p.Output();
+        ASSERT_FALSE(WIFSIGNALED(*status)) << "ended by signal " << WTERMSIG(*status) << ":\n"
+                                           << p.Output();
+        EXPECT_EQ(WEXITSTATUS(*status), code) << p.Output();
+    }
+
+    // Written at close: the timing source is always stored.
+    static void ExpectSettingsWritten(const Program& p) {
+        const std::string hive = support::Slurp(p.Hive());
+        EXPECT_TRUE(desktop::HiveWhole(p.Hive())) << hive;
+        EXPECT_NE(hive.find("\"Time Ref\"=dword:00000002"), std::string::npos) << hive;
+    }
+
+    static desktop::SoundServer* sound_;
+};
+
+desktop::SoundServer* Wayland::sound_ = nullptr;
+
+// Native Wayland: both programs run and end on request as on X11; the compositor's end crashes
+// nothing and the settings are still written.
+TEST_F(Wayland, NativeProgramsRunAndEndWithoutACrash) {
+    for (const ProgramCase& c : kPrograms) {
+        SCOPED_TRACE(c.name);
+        {
+            desktop::WaylandDesktop session(false);
+            ASSERT_TRUE(session.Up());
+            Program p(c.exe, Env(session, true));
+            ExpectRunning(p);
+            p.Proc().Signal(SIGTERM);
+            ExpectExited(p.Proc().Wait(30s), 0, p);
+            if (c.settings) ExpectSettingsWritten(p);
+        }
+        {
+            desktop::WaylandDesktop session(false);
+            ASSERT_TRUE(session.Up());
+            Program p(c.exe, Env(session, true));
+            ExpectRunning(p);
+            session.EndCompositor();
+            ExpectExited(p.Proc().Wait(30s), 1, p);
+            if (c.settings) ExpectSettingsWritten(p);
+        }
+    }
+}
+
+// A fixed main window and a dialog asked to maximize keep their size and the program runs on,
+// natively on Wayland (where the compositor insists on the maximized size) and on X11.
+TEST_F(Wayland, AMaximizeRequestToAFixedWindowLeavesTheProgramRunning) {
+    {
+        desktop::WaylandDesktop session(false);
+        ASSERT_TRUE(session.Up());
+        Program p(MAXIMIZE_CHECK_EXE, Env(session, true));
+        ExpectExited(p.Proc().Wait(60s), 0, p);
+    }
+    {
+        desktop::XDesktop x;
+        ASSERT_TRUE(x.Up());
+        Program p(MAXIMIZE_CHECK_EXE, {{"DISPLAY", x.Display()}});
+        ExpectExited(p.Proc().Wait(60s), 0, p);
+    }
+}
+
+// A session with XWayland: the programs take X11 unless the user chose Wayland, and there a
+// fixed window offers no maximize (its least and largest sizes are its size).
+TEST_F(Wayland, OnASessionOfferingBothTheProgramsChooseX11) {
+    desktop::WaylandDesktop session(true);
+    ASSERT_TRUE(session.Up());
+    const desktop::XTools x{session.Display()};
+    for (const ProgramCase& c : kPrograms) {
+        SCOPED_TRACE(c.name);
+        Program p(c.exe, Env(session, false));
+        const std::string w = x.FindWindow(c.title);
+        ASSERT_FALSE(w.empty()) << "no X11 window:\n" << p.Output();
+        const std::string hints = x.Read("xprop -id " + w + " WM_NORMAL_HINTS");
+        if (c.settings) {
+            EXPECT_NE(hints.find("minimum size: 500 by"), std::string::npos) << hints;
+            const auto min = hints.substr(hints.find("minimum size:") + 13);
+            const auto max = hints.substr(hints.find("maximum size:") + 13);
+            EXPECT_EQ(min.substr(0, min.find('\n')), max.substr(0, max.find('\n'))) << hints;
+        } else {
+            EXPECT_EQ(hints.find("maximum size"), std::string::npos) << hints; // resizable
+        }
+        p.Proc().Signal(SIGTERM);
+        ExpectExited(p.Proc().Wait(30s), 0, p);
+    }
+    // Wayland chosen: no X11 window, and the program runs.
+    Program p(kPrograms[0].exe, Env(session, true));
+    EXPECT_TRUE(x.FindWindow(kPrograms[0].title, 4s).empty());
+    ExpectRunning(p);
+    p.Proc().Signal(SIGTERM);
+    ExpectExited(p.Proc().Wait(30s), 0, p);
+}
+
+} // namespace
