@@ -189,6 +189,17 @@ std::string SoundServer::Address() const {
     return "unix:" + (dir_.Path() / "pulse" / "native").string();
 }
 
+SoundServer& SharedSound() {
+    static SoundServer server;
+    return server;
+}
+
+std::string HowEnded(std::optional<int> status) {
+    if (!status) return "running";
+    if (WIFSIGNALED(*status)) return "signal " + std::to_string(WTERMSIG(*status));
+    return "exit " + std::to_string(WEXITSTATUS(*status));
+}
+
 Program::Program(const std::string& exe, Env env, bool hangupIgnored) : config_("ionarvo-cfg-") {
     env["XDG_CONFIG_HOME"] = config_.Path().string();
     if (env.find("XDG_RUNTIME_DIR") == env.end()) env["XDG_RUNTIME_DIR"] = config_.Path().string();

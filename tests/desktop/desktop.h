@@ -87,6 +87,23 @@ private:
     bool up_ = false;
 };
 
+// The sound server all programs of this test process record from, started on first use.
+SoundServer& SharedSound();
+
+// The two programs as the tests start them.
+struct ProgramCase {
+    const char* name;
+    const char* exe;
+    const char* title; // the main window's caption, as a title pattern
+    bool settings;     // the receiver keeps settings; the delay meter keeps none
+};
+inline const ProgramCase kChirps{"chirps", CHIRPS_EXE, "^Ionarvo$", true};
+inline const ProgramCase kLagmeter{"Lagmeter", LAGMETER_EXE,
+                                   "^Lagmeter - Receiver Delay Measurement$", false};
+
+// How a process ended, to compare: "exit 0", "signal 11", or "running" when it had not.
+std::string HowEnded(std::optional<int> status);
+
 // One of the built programs with a settings folder of its own.
 class Program {
 public:
@@ -96,6 +113,8 @@ public:
     Process& Proc() { return *process_; }
     std::filesystem::path Hive() const;
     std::string Output() const;
+    // How it ended (HowEnded) once it has, waiting up to limit.
+    std::string Ended(std::chrono::milliseconds limit) { return HowEnded(process_->Wait(limit)); }
 
 private:
     support::TempDir config_;

@@ -13,7 +13,10 @@
 #include <thread>
 
 using namespace std::chrono_literals;
+using desktop::kChirps;
+using desktop::kLagmeter;
 using desktop::Program;
+using desktop::ProgramCase;
 
 namespace {
 
@@ -36,31 +39,15 @@ const Ending kEndings[] = {
     {"DisplayServerEnds", Way::ServerEnds, 1},
 };
 
-struct ProgramCase {
-    const char* name;
-    const char* exe;
-    const char* title; // the main window's caption, as a title pattern
-    bool settings;     // the receiver keeps settings; the delay meter keeps none
-};
-
-const ProgramCase kChirps{"chirps", CHIRPS_EXE, "^Ionarvo$", true};
-const ProgramCase kLagmeter{"Lagmeter", LAGMETER_EXE, "^Lagmeter - Receiver Delay Measurement$",
-                            false};
-
 class Desktop : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { sound_ = new desktop::SoundServer; }
-    static void TearDownTestSuite() {
-        delete sound_;
-        sound_ = nullptr;
-    }
     void SetUp() override {
-        ASSERT_TRUE(sound_->Up()) << "the sound server did not start";
+        ASSERT_TRUE(desktop::SharedSound().Up()) << "the sound server did not start";
         ASSERT_TRUE(x_.Up()) << "the X server or its window manager did not start";
     }
 
     desktop::Env Env() const {
-        return {{"DISPLAY", x_.Display()}, {"PULSE_SERVER", sound_->Address()}};
+        return {{"DISPLAY", x_.Display()}, {"PULSE_SERVER", desktop::SharedSound().Address()}};
     }
     desktop::XTools X() const { return {x_.Display()}; }
 
@@ -75,15 +62,6 @@ protected:
         X().Run("type --delay 30 7000");
         X().Run("key Return");
         return w;
-    }
-
-    static void ExpectExited(std::optional<int> status, int code, const Program& p) {
-        ASSERT_TRUE(status.has_value()) << "still running:\n" << p.Output();
-        EXPECT_FALSE(WIFSIGNALED(*status)) << "ended by signal " << WTERMSIG(*status) << ":\n"
-                                           << p.Output();
-        if (WIFEXITED(*status)) {
-            EXPECT_EQ(WEXITSTATUS(*status), code) << p.Output();
-        }
     }
 
     static void ExpectSettingsKept(const Program& p) {
@@ -131,15 +109,12 @@ protected:
         const std::string w = Start(p, c);
         ASSERT_FALSE(w.empty());
         End(p, w, e.way);
-        ExpectExited(p.Proc().Wait(30s), e.status, p);
+        EXPECT_EQ(p.Ended(30s), "exit " + std::to_string(e.status)) << p.Output();
         if (c.settings) ExpectSettingsKept(p);
     }
 
-    static desktop::SoundServer* sound_;
     desktop::XDesktop x_;
 };
-
-desktop::SoundServer* Desktop::sound_ = nullptr;
 
 class Endings : public Desktop, public ::testing::WithParamInterface<Ending> {};
 
@@ -172,7 +147,7 @@ TEST_F(Desktop, AnOpenMessageBoxDoesNotStopATerminationRequest) {
         20s, 100ms))
         << "the question did not open";
     p.Proc().Signal(SIGTERM);
-    ExpectExited(p.Proc().Wait(30s), 0, p);
+    EXPECT_EQ(p.Ended(30s), "exit 0") << p.Output();
     ExpectSettingsKept(p);
 
     Program meter(kLagmeter.exe, Env());
@@ -182,7 +157,7 @@ TEST_F(Desktop, AnOpenMessageBoxDoesNotStopATerminationRequest) {
     X().Run("key alt+a");
     ASSERT_FALSE(X().FindWindow("^Lagmeter$").empty()) << "the about box did not open";
     meter.Proc().Signal(SIGTERM);
-    ExpectExited(meter.Proc().Wait(30s), 0, meter);
+    EXPECT_EQ(meter.Ended(30s), "exit 0") << meter.Output();
 }
 
 // Started with hangups ignored (nohup), a hangup leaves the program running.
@@ -192,7 +167,7 @@ TEST_F(Desktop, AHangupIgnoredAtStartStaysIgnored) {
     p.Proc().Signal(SIGHUP);
     EXPECT_FALSE(p.Proc().Wait(2s).has_value()) << "a hangup ended it";
     p.Proc().Signal(SIGTERM);
-    ExpectExited(p.Proc().Wait(30s), 0, p);
+    EXPECT_EQ(p.Ended(30s), "exit 0") << p.Output();
     ExpectSettingsKept(p);
 }
 
@@ -205,10 +180,10 @@ TEST_F(Desktop, ASecondRequestEndsTheProgramAtOnce) {
     p.Proc().Signal(SIGINT);
     p.Proc().Signal(SIGTERM);
     p.Proc().Signal(SIGCONT);
-    const std::optional<int> status = p.Proc().Wait(30s);
-    ASSERT_TRUE(status.has_value());
-    ASSERT_TRUE(WIFSIGNALED(*status)) << "exited with " << WEXITSTATUS(*status);
-    EXPECT_TRUE(WTERMSIG(*status) == SIGINT || WTERMSIG(*status) == SIGTERM);
+    const std::string ended = p.Ended(30s);
+    EXPECT_TRUE(ended == "signal " + std::to_string(SIGINT) ||
+                ended == "signal " + std::to_string(SIGTERM))
+        << ended;
 }
 
 } // namespace

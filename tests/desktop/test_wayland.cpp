@@ -17,30 +17,17 @@ using desktop::Program;
 
 namespace {
 
-struct ProgramCase {
-    const char* name;
-    const char* exe;
-    const char* title;
-    bool settings;
-};
-
-const ProgramCase kPrograms[] = {
-    {"chirps", CHIRPS_EXE, "^Ionarvo$", true},
-    {"Lagmeter", LAGMETER_EXE, "^Lagmeter - Receiver Delay Measurement$", false},
-};
+const desktop::ProgramCase kPrograms[] = {desktop::kChirps, desktop::kLagmeter};
 
 class Wayland : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { sound_ = new desktop::SoundServer; }
-    static void TearDownTestSuite() {
-        delete sound_;
-        sound_ = nullptr;
+    void SetUp() override {
+        ASSERT_TRUE(desktop::SharedSound().Up()) << "the sound server did not start";
     }
-    void SetUp() override { ASSERT_TRUE(sound_->Up()) << "the sound server did not start"; }
 
     static desktop::Env Env(const desktop::WaylandDesktop& session, bool native) {
         desktop::Env env{{"WAYLAND_DISPLAY", session.Socket()},
-                         {"PULSE_SERVER", sound_->Address()},
+                         {"PULSE_SERVER", desktop::SharedSound().Address()},
                          {"XDG_SESSION_TYPE", "wayland"}};
         if (!session.Display().empty()) env["DISPLAY"] = session.Display();
         if (native) env["QT_QPA_PLATFORM"] = "wayland";
@@ -53,29 +40,18 @@ protected:
         EXPECT_EQ(p.Output().find("connection"), std::string::npos) << p.Output();
     }
 
-    static void ExpectExited(std::optional<int> status, int code, const Program& p) {
-        ASSERT_TRUE(status.has_value()) << "still running:\n" << p.Output();
-        ASSERT_FALSE(WIFSIGNALED(*status)) << "ended by signal " << WTERMSIG(*status) << ":\n"
-                                           << p.Output();
-        EXPECT_EQ(WEXITSTATUS(*status), code) << p.Output();
-    }
-
     // Written at close: the timing source is always stored.
     static void ExpectSettingsWritten(const Program& p) {
         const std::string hive = support::Slurp(p.Hive());
         EXPECT_TRUE(desktop::HiveWhole(p.Hive())) << hive;
         EXPECT_NE(hive.find("\"Time Ref\"=dword:00000002"), std::string::npos) << hive;
     }
-
-    static desktop::SoundServer* sound_;
 };
-
-desktop::SoundServer* Wayland::sound_ = nullptr;
 
 // Native Wayland: both programs run and end on request as on X11; the compositor's end crashes
 // nothing and the settings are still written.
 TEST_F(Wayland, NativeProgramsRunAndEndWithoutACrash) {
-    for (const ProgramCase& c : kPrograms) {
+    for (const desktop::ProgramCase& c : kPrograms) {
         SCOPED_TRACE(c.name);
         {
             desktop::WaylandDesktop session(false);
@@ -83,7 +59,7 @@ TEST_F(Wayland, NativeProgramsRunAndEndWithoutACrash) {
             Program p(c.exe, Env(session, true));
             ExpectRunning(p);
             p.Proc().Signal(SIGTERM);
-            ExpectExited(p.Proc().Wait(30s), 0, p);
+            EXPECT_EQ(p.Ended(30s), "exit 0") << p.Output();
             if (c.settings) ExpectSettingsWritten(p);
         }
         {
@@ -92,7 +68,7 @@ TEST_F(Wayland, NativeProgramsRunAndEndWithoutACrash) {
             Program p(c.exe, Env(session, true));
             ExpectRunning(p);
             session.EndCompositor();
-            ExpectExited(p.Proc().Wait(30s), 1, p);
+            EXPECT_EQ(p.Ended(30s), "exit 1") << p.Output();
             if (c.settings) ExpectSettingsWritten(p);
         }
     }
@@ -105,13 +81,13 @@ TEST_F(Wayland, AMaximizeRequestToAFixedWindowLeavesTheProgramRunning) {
         desktop::WaylandDesktop session(false);
         ASSERT_TRUE(session.Up());
         Program p(MAXIMIZE_CHECK_EXE, Env(session, true));
-        ExpectExited(p.Proc().Wait(60s), 0, p);
+        EXPECT_EQ(p.Ended(60s), "exit 0") << p.Output();
     }
     {
         desktop::XDesktop x;
         ASSERT_TRUE(x.Up());
         Program p(MAXIMIZE_CHECK_EXE, {{"DISPLAY", x.Display()}});
-        ExpectExited(p.Proc().Wait(60s), 0, p);
+        EXPECT_EQ(p.Ended(60s), "exit 0") << p.Output();
     }
 }
 
@@ -121,7 +97,7 @@ TEST_F(Wayland, OnASessionOfferingBothTheProgramsChooseX11) {
     desktop::WaylandDesktop session(true);
     ASSERT_TRUE(session.Up());
     const desktop::XTools x{session.Display()};
-    for (const ProgramCase& c : kPrograms) {
+    for (const desktop::ProgramCase& c : kPrograms) {
         SCOPED_TRACE(c.name);
         Program p(c.exe, Env(session, false));
         const std::string w = x.FindWindow(c.title);
@@ -136,14 +112,14 @@ TEST_F(Wayland, OnASessionOfferingBothTheProgramsChooseX11) {
             EXPECT_EQ(hints.find("maximum size"), std::string::npos) << hints; // resizable
         }
         p.Proc().Signal(SIGTERM);
-        ExpectExited(p.Proc().Wait(30s), 0, p);
+        EXPECT_EQ(p.Ended(30s), "exit 0") << p.Output();
     }
     // Wayland chosen: no X11 window, and the program runs.
     Program p(kPrograms[0].exe, Env(session, true));
     EXPECT_TRUE(x.FindWindow(kPrograms[0].title, 4s).empty());
     ExpectRunning(p);
     p.Proc().Signal(SIGTERM);
-    ExpectExited(p.Proc().Wait(30s), 0, p);
+    EXPECT_EQ(p.Ended(30s), "exit 0") << p.Output();
 }
 
 } // namespace
