@@ -69,7 +69,11 @@ public:
         if (!QApplication::instance() || vcl::Unattended()) {
             // No window system, or no one there to answer: the text is not lost.
             std::fprintf(stderr, "%s: %s\n", request.Caption.c_str(), request.Text.c_str());
-            return request.Buttons.Contains(mbOK) ? mrOk : mrCancel;
+            // The answer of a box closed unanswered.
+            return request.Buttons.Contains(mbCancel) ? mrCancel
+                   : request.Buttons.Contains(mbNo)   ? mrNo
+                   : request.Buttons.Contains(mbOK)   ? mrOk
+                                                      : mrCancel;
         }
         QMessageBox box;
         box.setWindowTitle(vcl::ToQString(request.Caption));

@@ -1,6 +1,9 @@
-// Forms and the application: form creation order, closing, the canvas and its painting, the
-// dispatch point for handlers that raise, and posted messages from other threads.
+// Forms and the application: form creation order, closing, border styles and their title-bar
+// buttons, the canvas and its painting, the dispatch point for handlers that raise, posted
+// messages from other threads, and how a program ends (in check programs of their own).
+#include "ending.h"
 #include "form_render.h"
+#include "formwindow.h"
 #include "scripted_dialog_host.h"
 #include "vcl.h"
 
@@ -15,6 +18,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -220,30 +224,75 @@ TEST_F(VclForms, FixedBorderAndMenuKeepTheClientSize) {
 }
 
 TEST_F(VclForms, BorderStylesDecideResizingAndTheTitleBarButtons) {
+    const TBorderIcons all{biSystemMenu, biMinimize, biMaximize};
     const struct {
+        const char* what = "";
         TFormBorderStyle style = bsNone;
         TBorderIcons icons;
-        bool resizable = false, minimize = false, maximize = false;
+        Qt::WindowType type = Qt::Window;
+        bool frameless = false, close = false, minimize = false, maximize = false;
+        bool resizable = false;
     } cases[] = {
-        {bsSizeable, TBorderIcons{biSystemMenu, biMinimize, biMaximize}, true, true, true},
-        {bsSingle, TBorderIcons{biSystemMenu, biMinimize}, false, true, false},
-        {bsDialog, TBorderIcons{biSystemMenu, biMinimize, biMaximize}, false, false, false},
+        {"the default", bsSizeable, all, Qt::Window, false, true, true, true, true},
+        {"the receiver's main and waterfall windows", bsSingle,
+         TBorderIcons{biSystemMenu, biMinimize}, Qt::Window, false, true, true, false, false},
+        {"a single border never maximizes", bsSingle, all, Qt::Window, false, true, true, false,
+         false},
+        {"a dialog closes only", bsDialog, all, Qt::Window, false, true, false, false, false},
+        {"no border", bsNone, all, Qt::Window, true, false, false, false, false},
+        {"a tool window closes only", bsToolWindow, all, Qt::Tool, false, true, false, false,
+         false},
+        {"a sizeable tool window", bsSizeToolWin, all, Qt::Tool, false, true, false, false, true},
+        {"no system menu, no close box", bsSizeable, TBorderIcons{biMinimize, biMaximize},
+         Qt::Window, false, false, true, true, true},
+        {"a dialog without system menu has a bare title bar", bsDialog, TBorderIcons{}, Qt::Window,
+         false, false, false, false, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.style);
+        SCOPED_TRACE(c.what);
         TForm form(nullptr);
         form.SetBorderStyle(c.style);
         form.SetBorderIcons(c.icons);
         form.SetClientWidth(300);
         form.SetClientHeight(120);
-        QWidget* w = form.Widget();
-        EXPECT_EQ(w->minimumSize() != w->maximumSize(), c.resizable);
-        EXPECT_EQ(w->windowFlags().testFlag(Qt::WindowMinimizeButtonHint), c.minimize);
-        EXPECT_EQ(w->windowFlags().testFlag(Qt::WindowMaximizeButtonHint), c.maximize);
-        EXPECT_TRUE(w->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+        QWidget* w = form.Window();
+        const Qt::WindowFlags flags = w->windowFlags();
+        EXPECT_EQ(w->windowType(), c.type);
+        EXPECT_EQ(flags.testFlag(Qt::FramelessWindowHint), c.frameless);
+        EXPECT_EQ(flags.testFlag(Qt::WindowTitleHint), !c.frameless);
+        EXPECT_EQ(flags.testFlag(Qt::WindowCloseButtonHint), c.close);
+        EXPECT_EQ(flags.testFlag(Qt::WindowMinimizeButtonHint), c.minimize);
+        EXPECT_EQ(flags.testFlag(Qt::WindowMaximizeButtonHint), c.maximize);
         EXPECT_EQ(form.ClientWidth(), 300);
         EXPECT_EQ(form.ClientHeight(), 120);
+        // A fixed border holds the window at its size by Qt's limits (the offscreen platform is
+        // not Wayland); shown, it does not give way to a resize.
+        const QSize size = w->size();
+        if (c.resizable) {
+            EXPECT_NE(w->minimumSize(), w->maximumSize());
+        } else {
+            EXPECT_EQ(w->minimumSize(), size);
+            EXPECT_EQ(w->maximumSize(), size);
+        }
+        form.Show();
+        w->resize(size + QSize(40, 30));
+        EXPECT_EQ(w->size(), c.resizable ? size + QSize(40, 30) : size);
     }
+}
+
+TEST_F(VclForms, ABorderChangedWhileShownStaysShownWithItsNewButtonsAndLimits) {
+    TForm form(nullptr);
+    form.Show();
+    QWidget* w = form.Window();
+    form.SetBorderStyle(bsSingle);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(w->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(w->minimumSize(), w->maximumSize());
+    // Back to sizeable: the limits of the fixed border go with it.
+    form.SetBorderStyle(bsSizeable);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_NE(w->minimumSize(), w->maximumSize());
 }
 
 TEST_F(VclForms, AlignedPanelsShareTheClientArea) {
@@ -328,10 +377,70 @@ TEST_F(VclForms, AHandlerThatRaisesShowsItsMessageAndTheFormGoesOn) {
     EXPECT_EQ(dialogs.LastMessage(), "disk full");
 }
 
-TEST_F(VclForms, AProgramEndsCleanlyWithItsFormsDestroyedAtExit) {
+// Runs the exit check program (through the class library's own entry) in the given mode, empty
+// for the plain one, and returns std::system's status; 0 when every check of the program held.
+int RunExitCheck(const std::string& mode) {
     const std::string command =
-        std::string("QT_QPA_PLATFORM=offscreen timeout 60 ") + VCL_EXIT_CHECK;
-    EXPECT_EQ(std::system(command.c_str()), 0);
+        "EXIT_CHECK_MODE='" + mode + "' QT_QPA_PLATFORM=offscreen timeout 60 " + VCL_EXIT_CHECK;
+    return std::system(command.c_str());
+}
+
+TEST_F(VclForms, AProgramEndsCleanlyWithItsFormsDestroyedAtExit) {
+    EXPECT_EQ(RunExitCheck(""), 0);
+}
+
+// In a process of its own: the request to end leaves the process unattended for good.
+TEST_F(VclForms, TheSessionsEndDismissesAnOpenBoxAndClosesTheMainFormOnce) {
+    EXPECT_EQ(RunExitCheck("session-end"), 0);
+}
+
+// Sets an environment variable for as long as it lives, then puts back what was there.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const char* value) : name_(name) {
+        if (const char* before = std::getenv(name)) before_ = before;
+        ::setenv(name, value, 1);
+    }
+    ~ScopedEnvironment() {
+        if (before_)
+            ::setenv(name_, before_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> before_;
+};
+
+TEST(VclEndings, ProgramsRunOnX11WhereverADisplayIsOfferedUnlessTheUserChoseAPlatform) {
+    const struct {
+        const char* what = "";
+        const char* qtPlatform = nullptr;
+        const char* display = nullptr;
+        bool wayland = false; // a Wayland session around the call
+        std::string chosen;
+    } cases[] = {
+        {"an X11 session", nullptr, ":0", false, "xcb"},
+        {"a Wayland session with XWayland", nullptr, ":1", true, "xcb"},
+        {"an empty choice is no choice", "", ":0", false, "xcb"},
+        {"the user's choice stands", "wayland", ":0", true, ""},
+        {"the user's choice without a display", "offscreen", nullptr, false, ""},
+        {"Wayland without XWayland: Qt's own choice", nullptr, nullptr, true, ""},
+        {"no display at all", nullptr, nullptr, false, ""},
+        {"an empty display is none", nullptr, "", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<ScopedEnvironment> socket, session;
+        if (c.wayland) {
+            socket.emplace("WAYLAND_DISPLAY", "wayland-0");
+            session.emplace("XDG_SESSION_TYPE", "wayland");
+        }
+        EXPECT_EQ(vcl::ChosenPlatform(c.qtPlatform, c.display), c.chosen);
+    }
 }
 
 TEST_F(VclForms, ApplicationKeepsTheCNumericLocale) {
