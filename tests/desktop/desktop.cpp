@@ -27,11 +27,13 @@ Env BaseEnv() {
     return env;
 }
 
-std::string FreeDisplay() {
-    for (int n = 40; n < 400; ++n) {
+// A display number with no server on it now; another test may take it first, so the caller
+// checks that its own server won.
+std::string FreeDisplay(int from) {
+    for (int n = from; n < 400; ++n) {
         const std::string num = std::to_string(n);
         if (!fs::exists("/tmp/.X11-unix/X" + num) && !fs::exists("/tmp/.X" + num + "-lock"))
-            return ":" + num;
+            return num;
     }
     return std::string();
 }
@@ -115,11 +117,32 @@ void Process::Signal(int sig) const {
     if (pid_ > 0) kill(pid_, sig);
 }
 
-XDesktop::XDesktop() : dir_("ionarvo-x-"), display_(FreeDisplay()) {
+XDesktop::XDesktop() : dir_("ionarvo-x-") {
+    // Tests run side by side: of two servers started on one number, the one whose process id
+    // the display's lock file holds has it, and the other ends; then try the next number.
+    for (int from = 40; !server_ && from < 400;) {
+        const std::string num = FreeDisplay(from);
+        if (num.empty()) return;
+        from = std::stoi(num) + 1;
+        server_.emplace(std::vector<std::string>{"Xvfb", ":" + num, "-screen", "0", "1280x1024x24",
+                                                 "-nolisten", "tcp", "-noreset"},
+                        Env{}, dir_.Path() / "xvfb.log");
+        const fs::path lock = "/tmp/.X" + num + "-lock";
+        const std::string pid = std::to_string(server_->Pid());
+        const bool ours = support::WaitUntil(
+            [&] {
+                if (!server_->Running()) return true;
+                std::string text = support::Slurp(lock);
+                text.erase(0, text.find_first_not_of(' '));
+                return text.rfind(pid + "\n", 0) == 0;
+            },
+            20s, 20ms);
+        if (ours && server_->Running())
+            display_ = ":" + num;
+        else
+            server_.reset();
+    }
     if (display_.empty()) return;
-    server_.emplace(std::vector<std::string>{"Xvfb", display_, "-screen", "0", "1280x1024x24",
-                                             "-nolisten", "tcp", "-noreset"},
-                    Env{}, dir_.Path() / "xvfb.log");
     const XTools x{display_};
     if (!support::WaitUntil([&] { return x.Shell("xdpyinfo >/dev/null 2>&1"); }, 20s, 50ms)) return;
     wm_.emplace(std::vector<std::string>{"openbox"}, Env{{"DISPLAY", display_}},

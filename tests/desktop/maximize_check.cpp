@@ -27,11 +27,11 @@ void Make(TFixedForm* form, TFormBorderStyle style, const char* caption) {
     form->SetClientHeight(110);
 }
 
-bool KeptSize(TFixedForm* form) {
+bool KeptSize(TFixedForm* form, bool tell) {
     const QWidget* w = form->Widget();
     const bool kept = form->ClientWidth() == 500 && form->ClientHeight() == 110 &&
                       !(w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
-    if (!kept)
+    if (!kept && tell)
         std::fprintf(stderr, "%s: %dx%d, state %d\n", form->Caption().c_str(), form->ClientWidth(),
                      form->ClientHeight(), static_cast<int>(w->windowState()));
     return kept;
@@ -51,10 +51,17 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         MainForm->Widget()->showMaximized();
         Dialog->Widget()->showMaximized();
     });
-    QTimer::singleShot(3000, [&ok] {
-        ok = KeptSize(MainForm) && KeptSize(Dialog);
-        MainForm->Close();
+    // The compositor's answers can take a while on a loaded machine: from two seconds after the
+    // request, look again until both are back at their size, for up to twenty seconds.
+    QTimer check;
+    int looks = 0;
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        const bool last = ++looks == 180;
+        const bool mainKept = KeptSize(MainForm, last);
+        ok = KeptSize(Dialog, last) && mainKept;
+        if (ok || last) MainForm->Close();
     });
+    QTimer::singleShot(3000, [&check] { check.start(100); });
     Application->Run();
     return ok ? 0 : 1;
 }
