@@ -31,7 +31,7 @@ Env BaseEnv() {
 // checks that its own server won.
 std::string FreeDisplay(int from) {
     for (int n = from; n < 400; ++n) {
-        const std::string num = std::to_string(n);
+        std::string num = std::to_string(n);
         if (!fs::exists("/tmp/.X11-unix/X" + num) && !fs::exists("/tmp/.X" + num + "-lock"))
             return num;
     }
