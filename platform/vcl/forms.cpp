@@ -186,10 +186,12 @@ void TForm::Resized() {
     vcl::FireEvent(OnResize, this);
 }
 
+bool TForm::FixedBorder() const {
+    return borderStyle_ != bsSizeable && borderStyle_ != bsSizeToolWin;
+}
+
 void TForm::ApplyFixedSize() {
-    const bool fixed = borderStyle_ != bsSizeable && borderStyle_ != bsSizeToolWin;
-    fixed_ = fixed;
-    if (fixed && vcl::SizeHeldByLimits())
+    if (FixedBorder() && vcl::SizeHeldByLimits())
         window_->setFixedSize(window_->size());
     else {
         window_->setMinimumSize(0, 0);
@@ -198,12 +200,12 @@ void TForm::ApplyFixedSize() {
 }
 
 void TForm::HoldFixedSize() {
-    if (!fixed_) return;
+    if (!FixedBorder()) return;
     // Once the state change has run its course: a maximized or full-screen window of fixed size
     // goes back to normal, and so to its size. (Not resized back by hand: while the compositor
     // holds it maximized, a size of our own breaks the protocol too.)
     QTimer::singleShot(0, window_, [this] {
-        if (fixed_ && window_->isVisible() &&
+        if (FixedBorder() && window_->isVisible() &&
             (window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
             window_->showNormal();
     });

@@ -112,6 +112,7 @@ private:
     void CloseBox();
     void PlaceOnFirstShow();
     void ApplyWindowFlags();
+    bool FixedBorder() const; // a border that is not resizable
     void ApplyFixedSize();
     void HoldFixedSize();
     void RenderBacking();
@@ -127,7 +128,6 @@ private:
     bool created_ = false;
     bool placed_ = false;
     bool dirty_ = true;
-    bool fixed_ = false; // a border that is not resizable
 };
 
 constexpr int HELP_CONTEXT = 1;

@@ -63,17 +63,21 @@ int ResultOf(TMsgDlgBtn b) {
     }
 }
 
+// The answer of a box closed without a button pressed.
+int UnansweredResult(const TMsgDlgButtons& buttons) {
+    return buttons.Contains(mbCancel) ? mrCancel
+           : buttons.Contains(mbNo)   ? mrNo
+           : buttons.Contains(mbOK)   ? mrOk
+                                      : mrCancel;
+}
+
 class QtHost : public TDialogHost {
 public:
     int ShowMessageBox(const TMessageRequest& request) override {
         if (!QApplication::instance() || vcl::Unattended()) {
             // No window system, or no one there to answer: the text is not lost.
             std::fprintf(stderr, "%s: %s\n", request.Caption.c_str(), request.Text.c_str());
-            // The answer of a box closed unanswered.
-            return request.Buttons.Contains(mbCancel) ? mrCancel
-                   : request.Buttons.Contains(mbNo)   ? mrNo
-                   : request.Buttons.Contains(mbOK)   ? mrOk
-                                                      : mrCancel;
+            return UnansweredResult(request.Buttons);
         }
         QMessageBox box;
         box.setWindowTitle(vcl::ToQString(request.Caption));
@@ -106,9 +110,7 @@ public:
         }
         for (const auto& [button, b] : made)
             if (box.clickedButton() == button) return ResultOf(b);
-        return request.Buttons.Contains(mbCancel) ? mrCancel
-               : request.Buttons.Contains(mbNo)   ? mrNo
-                                                  : mrCancel;
+        return UnansweredResult(request.Buttons);
     }
 
     bool AskSaveFileName(const TSaveRequest& request, AnsiString& fileName) override {

@@ -274,12 +274,16 @@ std::string XTools::Read(const std::string& command) const {
     return out;
 }
 
-bool HiveWhole(const fs::path& hive) {
+::testing::AssertionResult HiveWholeWith(const fs::path& hive, const std::string& line) {
     const std::string text = support::Slurp(hive);
-    return !text.empty() && text.rfind("Windows Registry Editor Version 5.00", 0) == 0 &&
-           text.find("[HKEY_CURRENT_USER\\Software\\Palvenor\\Ionarvo\\1.0]") !=
-               std::string::npos &&
-           text.back() == '\n';
+    const bool whole =
+        !text.empty() && text.rfind("Windows Registry Editor Version 5.00", 0) == 0 &&
+        text.find("[HKEY_CURRENT_USER\\Software\\Palvenor\\Ionarvo\\1.0]") != std::string::npos &&
+        text.back() == '\n';
+    if (!whole) return ::testing::AssertionFailure() << "the hive is not whole:\n" << text;
+    if (text.find(line) == std::string::npos)
+        return ::testing::AssertionFailure() << "the hive lacks " << line << ":\n" << text;
+    return ::testing::AssertionSuccess();
 }
 
 } // namespace desktop

@@ -5,6 +5,8 @@
 
 #include "support/temp_dir.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -134,7 +136,9 @@ struct XTools {
 
 // The receiver's stored dial frequency 7000 kHz, as the hive holds the double.
 inline constexpr const char* kFreq7000 = "\"Rx Freq\"=hex:00,00,00,00,00,58,bb,40";
-// True when the hive file is whole: its header, the program's key, and the last line ended.
-bool HiveWhole(const std::filesystem::path& hive);
+// Whether the hive file is whole (its header, the program's key, the last line ended) and holds
+// line; the hive's text when not.
+::testing::AssertionResult HiveWholeWith(const std::filesystem::path& hive,
+                                         const std::string& line);
 
 } // namespace desktop

@@ -3,13 +3,11 @@
 // kept); a lost display crashes nothing and leaves the hive whole, with the settings written.
 #include "desktop.h"
 
-#include "support/files.h"
 #include "support/wait.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <sys/wait.h>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -65,9 +63,7 @@ protected:
     }
 
     static void ExpectSettingsKept(const Program& p) {
-        EXPECT_TRUE(desktop::HiveWhole(p.Hive())) << support::Slurp(p.Hive());
-        EXPECT_NE(support::Slurp(p.Hive()).find(desktop::kFreq7000), std::string::npos)
-            << support::Slurp(p.Hive());
+        EXPECT_TRUE(desktop::HiveWholeWith(p.Hive(), desktop::kFreq7000));
     }
 
     void End(Program& p, const std::string& w, Way way) {

@@ -3,14 +3,9 @@
 // running; on a session that offers both, the programs choose X11.
 #include "desktop.h"
 
-#include "support/files.h"
-#include "support/wait.h"
-
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <sys/wait.h>
-#include <thread>
 
 using namespace std::chrono_literals;
 using desktop::Program;
@@ -42,9 +37,7 @@ protected:
 
     // Written at close: the timing source is always stored.
     static void ExpectSettingsWritten(const Program& p) {
-        const std::string hive = support::Slurp(p.Hive());
-        EXPECT_TRUE(desktop::HiveWhole(p.Hive())) << hive;
-        EXPECT_NE(hive.find("\"Time Ref\"=dword:00000002"), std::string::npos) << hive;
+        EXPECT_TRUE(desktop::HiveWholeWith(p.Hive(), "\"Time Ref\"=dword:00000002"));
     }
 };
 

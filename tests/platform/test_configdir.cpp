@@ -1,37 +1,15 @@
 // The per-user config folder: one rule for the device map and the user's registry hive.
 #include "configdir.h"
+#include "support/scoped_env.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
 #include <pwd.h>
 #include <string>
 #include <unistd.h>
 
 namespace {
-
-// Sets an environment variable for one scope (nullopt: unset) and puts back what was there.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        Set(value);
-    }
-    ~ScopedEnv() { Set(old_); }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    void Set(const std::optional<std::string>& value) {
-        if (value)
-            setenv(name_, value->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 TEST(ConfigFolder, XdgWhenAbsoluteElseHomeElseThePasswordDatabase) {
     const passwd* pw = getpwuid(getuid());
@@ -55,8 +33,8 @@ TEST(ConfigFolder, XdgWhenAbsoluteElseHomeElseThePasswordDatabase) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const ScopedEnv xdg("XDG_CONFIG_HOME", c.xdg);
-        const ScopedEnv home("HOME", c.home);
+        const support::ScopedEnv xdg("XDG_CONFIG_HOME", c.xdg);
+        const support::ScopedEnv home("HOME", c.home);
         EXPECT_EQ(UserConfigFolder(), c.expected);
     }
 }

@@ -5,6 +5,7 @@
 #include "form_render.h"
 #include "formwindow.h"
 #include "scripted_dialog_host.h"
+#include "support/scoped_env.h"
 #include "vcl.h"
 
 #include <QApplication>
@@ -394,27 +395,6 @@ TEST_F(VclForms, TheSessionsEndDismissesAnOpenBoxAndClosesTheMainFormOnce) {
     EXPECT_EQ(RunExitCheck("session-end"), 0);
 }
 
-// Sets an environment variable for as long as it lives, then puts back what was there.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const char* value) : name_(name) {
-        if (const char* before = std::getenv(name)) before_ = before;
-        ::setenv(name, value, 1);
-    }
-    ~ScopedEnvironment() {
-        if (before_)
-            ::setenv(name_, before_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> before_;
-};
-
 TEST(VclEndings, ProgramsRunOnX11WhereverADisplayIsOfferedUnlessTheUserChoseAPlatform) {
     const struct {
         const char* what = "";
@@ -434,7 +414,7 @@ TEST(VclEndings, ProgramsRunOnX11WhereverADisplayIsOfferedUnlessTheUserChoseAPla
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::optional<ScopedEnvironment> socket, session;
+        std::optional<support::ScopedEnv> socket, session;
         if (c.wayland) {
             socket.emplace("WAYLAND_DISPLAY", "wayland-0");
             session.emplace("XDG_SESSION_TYPE", "wayland");
