@@ -7,6 +7,7 @@
 #include "forms.h"
 #include "formwindow.h"
 #include "posting.h"
+#include "sizehold.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -132,6 +133,7 @@ void TApplication::Initialize() {
     new vcl::EventHook(QCoreApplication::instance(), FilterKey);
     vcl::InstallMessageDelivery();
     vcl::InstallEndings();
+    vcl::HoldFixedWindows();
 }
 
 AnsiString TApplication::Title() const {

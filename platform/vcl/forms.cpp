@@ -53,11 +53,6 @@ void FormWindow::LayoutChildren() {
     client_->setGeometry(0, mb, width(), std::max(0, height() - mb));
 }
 
-void FormWindow::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange) form_->HoldFixedSize();
-}
-
 void FormWindow::closeEvent(QCloseEvent* event) {
     // The form decides: secondary forms hide, the main form ends the program.
     event->ignore();
@@ -68,18 +63,6 @@ void FormWindow::resizeEvent(QResizeEvent*) {
     LayoutChildren();
     form_->Resized();
 }
-
-namespace {
-
-// A Wayland compositor may maximize any window, one of fixed size too, and then insists on the
-// size it gave: a window that Qt holds to its size by its limits breaks the protocol, and Qt ends
-// the program. There a fixed window goes back from maximized itself instead. Elsewhere the
-// window manager honours the limits.
-bool SizeHeldByLimits() {
-    return QGuiApplication::platformName() != QLatin1String("wayland");
-}
-
-} // namespace
 
 } // namespace vcl
 
@@ -191,24 +174,12 @@ bool TForm::FixedBorder() const {
 }
 
 void TForm::ApplyFixedSize() {
-    if (FixedBorder() && vcl::SizeHeldByLimits())
+    if (FixedBorder())
         window_->setFixedSize(window_->size());
     else {
         window_->setMinimumSize(0, 0);
         window_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     }
-}
-
-void TForm::HoldFixedSize() {
-    if (!FixedBorder()) return;
-    // Once the state change has run its course: a maximized or full-screen window of fixed size
-    // goes back to normal, and so to its size. (Not resized back by hand: while the compositor
-    // holds it maximized, a size of our own breaks the protocol too.)
-    QTimer::singleShot(0, window_, [this] {
-        if (FixedBorder() && window_->isVisible() &&
-            (window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
-            window_->showNormal();
-    });
 }
 
 void TForm::ApplyWindowFlags() {

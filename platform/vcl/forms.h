@@ -114,7 +114,6 @@ private:
     void ApplyWindowFlags();
     bool FixedBorder() const; // a border that is not resizable
     void ApplyFixedSize();
-    void HoldFixedSize();
     void RenderBacking();
 
     vcl::FormWindow* window_ = nullptr;

@@ -1,25 +1,47 @@
-// A program on the class library with a window of fixed size and a dialog, each asked to
-// maximize as a title bar's maximize button or the compositor asks: the program lives on and
-// both keep their size. Exits 0 when they did.
+// A program on the class library that asks every kind of window it shows to maximize and then to
+// fill the screen, as a title bar asks, draws each window again after each request, and then
+// answers it: the program lives on, a window of fixed size keeps its size (a resizable one may
+// grow), and a box gives the answer of the button or key pressed. Exits 0 when all of that held.
+#include "eventhook.h"
 #include "vcl.h"
 #include "winmain.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
-#include <QWidget>
+#include <QWindow>
 
+#include <chrono>
 #include <cstdio>
+#include <functional>
+#include <string>
+
+using namespace std::chrono_literals;
 
 namespace {
 
-class TFixedForm : public TForm {
+constexpr Qt::WindowStates kFilling = Qt::WindowMaximized | Qt::WindowFullScreen;
+
+class TCheckForm : public TForm {
 public:
-    explicit TFixedForm(TComponent* owner) : TForm(owner) {}
+    explicit TCheckForm(TComponent* owner) : TForm(owner) {}
 };
 
-TFixedForm* MainForm = nullptr;
-TFixedForm* Dialog = nullptr;
+TCheckForm* MainForm = nullptr;
+TCheckForm* Dialog = nullptr;
+TCheckForm* Sizeable = nullptr;
+bool g_failed = false;
 
-void Make(TFixedForm* form, TFormBorderStyle style, const char* caption) {
+void Fail(const std::string& what) {
+    std::fprintf(stderr, "%s\n", what.c_str());
+    g_failed = true;
+}
+
+void Make(TCheckForm* form, TFormBorderStyle style, const char* caption) {
     form->SetCaption(caption);
     form->SetBorderStyle(style);
     if (style == bsSingle) form->SetBorderIcons(TBorderIcons{biSystemMenu, biMinimize});
@@ -27,41 +49,176 @@ void Make(TFixedForm* form, TFormBorderStyle style, const char* caption) {
     form->SetClientHeight(110);
 }
 
-bool KeptSize(TFixedForm* form, bool tell) {
-    const QWidget* w = form->Widget();
-    const bool kept = form->ClientWidth() == 500 && form->ClientHeight() == 110 &&
-                      !(w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
-    if (!kept && tell)
-        std::fprintf(stderr, "%s: %dx%d, state %d\n", form->Caption().c_str(), form->ClientWidth(),
-                     form->ClientHeight(), static_cast<int>(w->windowState()));
-    return kept;
+// Runs the loop until done holds. The compositor's answers can take a while on a loaded
+// machine; the limit is for one that never answers.
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > limit.count()) return false;
+        QEventLoop pause;
+        QTimer::singleShot(10, &pause, &QEventLoop::quit);
+        pause.exec();
+    }
+    return true;
 }
+
+std::string Describe(const QWidget* widget) {
+    return std::to_string(widget->width()) + "x" + std::to_string(widget->height()) + ", state " +
+           std::to_string(static_cast<int>(widget->windowState()));
+}
+
+// Each request, then a drawing of the window: a window of one size has to be back at it, held
+// by its limits (on Wayland after the compositor gave it the screen; an X11 window manager refuses
+// it, which shows as nothing, so there it has a second to go wrong), a resizable one has to
+// have been given the screen.
+void AskToFill(QWidget* widget, const std::string& what, const std::function<void()>& redraw) {
+    QWindow* window = widget->windowHandle();
+    const bool fixed = widget->minimumSize() == widget->maximumSize();
+    const bool given = !fixed || QGuiApplication::platformName() == QLatin1String("wayland");
+    for (const Qt::WindowState state : {Qt::WindowMaximized, Qt::WindowFullScreen}) {
+        const std::string asked = what + (state == Qt::WindowMaximized ? ", maximized" : ", full");
+        bool filled = false;
+        const vcl::EventHook watch(window, [&](QObject*, QEvent* event) {
+            if (event->type() == QEvent::WindowStateChange && (window->windowStates() & kFilling))
+                filled = true;
+            return false;
+        });
+        QElapsedTimer since;
+        since.start();
+        window->setWindowStates(window->windowStates() ^ state);
+        // At its one size (a box drawn again with a longer text has a new one).
+        const auto back = [&] {
+            return widget->size() == widget->minimumSize() && !(widget->windowState() & kFilling) &&
+                   window->minimumSize() == widget->minimumSize() &&
+                   window->maximumSize() == widget->maximumSize();
+        };
+        const bool settled = WaitFor([&] {
+            if (!fixed) return filled;
+            return (given ? filled : since.elapsed() > 1000) && back();
+        });
+        if (!settled)
+            Fail(asked + ": " + (filled ? "not back, " : "never given the screen, ") +
+                 Describe(widget));
+        redraw();
+        if (fixed && !WaitFor(back)) Fail(asked + ", drawn again: " + Describe(widget));
+    }
+}
+
+QMessageBox* Box(QWidget* widget) {
+    return qobject_cast<QMessageBox*>(widget);
+}
+
+// Runs a modal window's loop (show), and drive inside it once the window is there.
+bool Modal(const std::function<bool()>& show, const std::function<void(QWidget*)>& drive) {
+    QTimer::singleShot(0, [drive] {
+        QWidget* modal = nullptr;
+        const bool open = WaitFor([&] {
+            modal = QApplication::activeModalWidget();
+            return modal && modal->windowHandle() && modal->windowHandle()->isExposed();
+        });
+        if (!open) {
+            Fail("a modal window did not open");
+            QApplication::exit(1);
+            return;
+        }
+        drive(modal);
+    });
+    return show();
+}
+
+struct Kind {
+    const char* what;
+    // Opens the window and runs drive while it is open; false when the window's answer (or
+    // its showing) was not the one expected.
+    std::function<bool(const std::function<void(QWidget*)>& drive)> open;
+    std::function<void(QWidget*)> redraw;
+    std::function<void(QWidget*)> answer;
+};
+
+bool OpenForm(TCheckForm* form, const std::function<void(QWidget*)>& drive) {
+    form->Show();
+    QWidget* w = form->Widget();
+    if (!WaitFor([w] { return w->windowHandle() && w->windowHandle()->isExposed(); })) return false;
+    drive(w);
+    return true;
+}
+
+void SayAgain(QWidget* box) {
+    Box(box)->setText(Box(box)->text() + " It is said again, at more length.");
+}
+
+const Kind kKinds[] = {
+    {"the fixed main window", [](const auto& drive) { return OpenForm(MainForm, drive); },
+     [](QWidget*) { MainForm->Repaint(); }, [](QWidget*) {}},
+    {"a fixed dialog", [](const auto& drive) { return OpenForm(Dialog, drive); },
+     [](QWidget*) { Dialog->Repaint(); }, [](QWidget*) { Dialog->Close(); }},
+    {"a resizable window", [](const auto& drive) { return OpenForm(Sizeable, drive); },
+     [](QWidget*) { Sizeable->Repaint(); }, [](QWidget*) { Sizeable->Close(); }},
+    {"a question answered with its No button",
+     [](const auto& drive) {
+         return Modal(
+             [] {
+                 return MessageDlg("Remove every setting?", mtConfirmation,
+                                   TMsgDlgButtons{mbYes, mbNo}, 0) == mrNo;
+             },
+             drive);
+     },
+     SayAgain,
+     [](QWidget* box) { QTest::mouseClick(Box(box)->button(QMessageBox::No), Qt::LeftButton); }},
+    {"an error answered with Enter",
+     [](const auto& drive) {
+         return Modal(
+             [] {
+                 return MessageDlg("waveInOpen: no sound input device", mtError,
+                                   TMsgDlgButtons{mbOK}, 0) == mrOk;
+             },
+             drive);
+     },
+     SayAgain, [](QWidget* box) { QTest::keyClick(box, Qt::Key_Return); }},
+    {"a question answered with Escape",
+     [](const auto& drive) {
+         return Modal(
+             [] {
+                 return MessageDlg("Save the changes?", mtConfirmation,
+                                   TMsgDlgButtons{mbYes, mbNo, mbCancel}, 0) == mrCancel;
+             },
+             drive);
+     },
+     SayAgain, [](QWidget* box) { QTest::keyClick(box, Qt::Key_Escape); }},
+    {"the save dialog, resizable, left with Escape",
+     [](const auto& drive) {
+         return Modal(
+             [] {
+                 TSaveDialog save(nullptr);
+                 return !save.Execute();
+             },
+             drive);
+     },
+     [](QWidget* dialog) { dialog->repaint(); },
+     [](QWidget* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); }},
+};
 
 } // namespace
 
 int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    bool ok = false;
     Application->Initialize();
     Application->CreateForm(MainForm);
     Application->CreateForm(Dialog);
+    Application->CreateForm(Sizeable);
     Make(MainForm, bsSingle, "Fixed main window");
     Make(Dialog, bsDialog, "Fixed dialog");
-    QTimer::singleShot(500, [] { Dialog->Show(); });
-    QTimer::singleShot(1000, [] {
-        MainForm->Widget()->showMaximized();
-        Dialog->Widget()->showMaximized();
+    Make(Sizeable, bsSizeable, "Resizable window");
+    QTimer::singleShot(0, [] {
+        for (const Kind& kind : kKinds) {
+            const bool answered = kind.open([&kind](QWidget* w) {
+                AskToFill(w, kind.what, [&kind, w] { kind.redraw(w); });
+                kind.answer(w);
+            });
+            if (!answered) Fail(std::string(kind.what) + ": not the answer given");
+        }
+        MainForm->Close();
     });
-    // The compositor's answers can take a while on a loaded machine: from two seconds after the
-    // request, look again until both are back at their size, for up to twenty seconds.
-    QTimer check;
-    int looks = 0;
-    QObject::connect(&check, &QTimer::timeout, [&] {
-        const bool last = ++looks == 180;
-        const bool mainKept = KeptSize(MainForm, last);
-        ok = KeptSize(Dialog, last) && mainKept;
-        if (ok || last) MainForm->Close();
-    });
-    QTimer::singleShot(3000, [&check] { check.start(100); });
     Application->Run();
-    return ok ? 0 : 1;
+    return g_failed ? 1 : 0;
 }

@@ -1,6 +1,6 @@
 // Wayland: under a compositor (weston, headless) both programs open and run, natively and
-// through XWayland; a fixed window offers no maximize and a maximize request leaves the program
-// running; on a session that offers both, the programs choose X11.
+// through XWayland; a maximize request to any window leaves the program running; on a session
+// that offers both, the programs choose X11.
 #include "desktop.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +25,15 @@ protected:
                          {"PULSE_SERVER", desktop::SharedSound().Address()},
                          {"XDG_SESSION_TYPE", "wayland"}};
         if (!session.Display().empty()) env["DISPLAY"] = session.Display();
-        if (native) env["QT_QPA_PLATFORM"] = "wayland";
+        if (!native) return env;
+        env["QT_QPA_PLATFORM"] = "wayland";
+        // Qt counts a window whose frame the compositor answers more than 100 ms late as not
+        // shown, and then acknowledges a new size without taking it, which breaks the protocol;
+        // a loaded machine answers that late. Nothing hides a window here.
+        env["QT_WAYLAND_FRAME_CALLBACK_TIMEOUT"] = "60000";
+        // The headless compositor has no seat, and Qt's Wayland text input crashes on a focused
+        // line edit without one; a desktop always has one.
+        env["QT_IM_MODULE"] = "none";
         return env;
     }
 
@@ -67,20 +75,23 @@ TEST_F(Wayland, NativeProgramsRunAndEndWithoutACrash) {
     }
 }
 
-// A fixed main window and a dialog asked to maximize keep their size and the program runs on,
-// natively on Wayland (where the compositor insists on the maximized size) and on X11.
-TEST_F(Wayland, AMaximizeRequestToAFixedWindowLeavesTheProgramRunning) {
+// Every kind of window the class library shows (fixed and resizable forms, message boxes, the
+// save dialog), asked to maximize and to fill the screen as a title bar asks and then drawn
+// again: the program runs on, the fixed ones keep their size and the boxes answer as the button
+// or key pressed says; natively on Wayland (where the compositor insists on the size it gives)
+// and on X11.
+TEST_F(Wayland, EveryWindowAskedToMaximizeLeavesTheProgramRunning) {
     {
         desktop::WaylandDesktop session(false);
         ASSERT_TRUE(session.Up());
         Program p(MAXIMIZE_CHECK_EXE, Env(session, true));
-        EXPECT_EQ(p.Ended(60s), "exit 0") << p.Output();
+        EXPECT_EQ(p.Ended(120s), "exit 0") << p.Output();
     }
     {
         desktop::XDesktop x;
         ASSERT_TRUE(x.Up());
         Program p(MAXIMIZE_CHECK_EXE, {{"DISPLAY", x.Display()}});
-        EXPECT_EQ(p.Ended(60s), "exit 0") << p.Output();
+        EXPECT_EQ(p.Ended(120s), "exit 0") << p.Output();
     }
 }
 

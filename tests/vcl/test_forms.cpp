@@ -266,8 +266,8 @@ TEST_F(VclForms, BorderStylesDecideResizingAndTheTitleBarButtons) {
         EXPECT_EQ(flags.testFlag(Qt::WindowMaximizeButtonHint), c.maximize);
         EXPECT_EQ(form.ClientWidth(), 300);
         EXPECT_EQ(form.ClientHeight(), 120);
-        // A fixed border holds the window at its size by Qt's limits (the offscreen platform is
-        // not Wayland); shown, it does not give way to a resize.
+        // A fixed border holds the window at its size by Qt's limits; shown, it does not give
+        // way to a resize.
         const QSize size = w->size();
         if (c.resizable) {
             EXPECT_NE(w->minimumSize(), w->maximumSize());
