@@ -11,6 +11,12 @@
 
 namespace rx {
 
+bool AwaitDevice(const InProcessWaveSource& source, std::uint64_t position,
+                 std::chrono::milliseconds limit) {
+    return support::WaitUntil([&] { return source.Position() >= position && source.AwaitsAudio(); },
+                              limit, std::chrono::microseconds(100));
+}
+
 void ReceiverTest::SetUp() {
     vcl::testing::EnsureApplication();
     temp_.emplace(tempPrefix);
@@ -103,8 +109,7 @@ void SteppedCaptureTest::Advance(double buffers) {
     const std::uint64_t want = source->Position() + static_cast<std::uint64_t>(buffers * 1024);
     nowUs += static_cast<std::uint64_t>(std::ceil(buffers * kUsPerBuffer));
     // Until the device has handed on what came due, so that its buffers wait to be taken.
-    support::WaitUntil([&] { return source->Position() >= want && source->AwaitsAudio(); },
-                       std::chrono::seconds(10));
+    AwaitDevice(*source, want, std::chrono::seconds(10));
     ASSERT_GE(source->Position(), want);
 }
 

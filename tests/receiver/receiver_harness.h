@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -36,6 +38,12 @@ namespace fs = std::filesystem;
 using support::Slurp;
 using support::Spit;
 using support::Unprivileged;
+
+// Waits (bounded) until the device under `source` has taken its audio up to frame `position` and
+// waits for more: what came due was delivered, or dropped for want of a header, and the buffers it
+// filled are posted.
+bool AwaitDevice(const InProcessWaveSource& source, std::uint64_t position,
+                 std::chrono::milliseconds limit = std::chrono::seconds(60));
 
 class ReceiverTest : public ::testing::Test {
 protected:

@@ -15,7 +15,6 @@ namespace {
 
 const char kLost[] = "Warning: Some audio data were lost!";
 const char kOutOfLock[] = "Warning: Timing out of lock!";
-constexpr double kGridS = 0.0002; // how far a detection may lie from its sweep
 
 // Two sounders heard at their sweep starts, a sweep every few seconds.
 synth::Scene HoldScene() {
@@ -76,7 +75,8 @@ class WholeHold : public WholeProgram {
 protected:
     // Plays `playS` seconds of the scene into the sound server and records them through the
     // program's ALSA capture; the whole process is held for holdS seconds 10 s in. Fills
-    // `logFile`'s lines; false when the sound server is not there.
+    // `logFile`'s lines; false when the sound server is not there. Bound to the wall clock, as
+    // the hold itself is: the server's audio comes in real time whatever the test does.
     void RunHeld(double playS, double holdS) {
         if (!PulseSession::Installed())
             GTEST_SKIP() << "pulseaudio (and paplay) are not installed: see scripts/setup.sh";
@@ -203,9 +203,7 @@ TEST_F(WholeHold, ASuspendOfTheCardWarnsResetsTimingAndRelocksOnTheGrid) {
         ASSERT_TRUE(Play(30));
         linesBefore = SplitCrlf(Slurp(logFile)).size();
         // The computer sleeps for 3.7 s; the card says its audio is gone.
-        const std::uint64_t gap = static_cast<std::uint64_t>(3.7 * 11025);
-        source->Skip(gap);
-        framesDropped += gap;
+        LoseAudio(static_cast<std::uint64_t>(3.7 * 11025));
         ASSERT_TRUE(Play(400, [] { return TheChirpSP.IsLocked(); }));
         ASSERT_TRUE(Play(600));
         ChirpForm->Exit1->Click();
@@ -224,18 +222,9 @@ TEST_F(WholeHold, ASuspendOfTheCardWarnsResetsTimingAndRelocksOnTheGrid) {
     }
     EXPECT_EQ(events, (std::vector<std::string>{kLost, kOutOfLock, "Timing now locked"}));
     // After the relock every detection is on its sweep again, on the GPS's time of day.
-    const auto arrivals = synth::Arrivals(s, s.StartS, s.StartS + 2000);
-    int onGrid = 0;
-    for (std::size_t i = Locked(); i < lines.size(); ++i) {
-        DetectionLine d;
-        if (!ParseDetection(lines[i], d)) continue;
-        double nearest = 1e9;
-        for (const auto& a : arrivals)
-            nearest = std::min(nearest, std::fabs(d.SweepS - ExpectedSweepOfDayMs(s, a) / 1000));
-        EXPECT_LT(nearest, kGridS) << lines[i];
-        onGrid += nearest < kGridS;
-    }
-    EXPECT_GE(onGrid, 2);
+    const OnSweeps after = DetectionsOnSweeps(s, lines, 2000);
+    EXPECT_EQ(after.off, std::vector<std::string>{});
+    EXPECT_GE(after.on, 2);
 }
 
 } // namespace

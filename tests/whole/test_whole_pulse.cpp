@@ -34,7 +34,10 @@ TEST_F(WholePulse, TenMinutesThroughTheSoundServer) {
     scene = s;
     generator = std::make_unique<synth::Generator>(s); // the harness's audio clock
     nmea = false;
-    SetWaveSource(nullptr); // the real ALSA capture
+    // The real ALSA capture. This run is bound to the wall clock: the sound server plays the file
+    // at its own pace and the program records what comes when it comes, so the harness can only
+    // count the frames that arrive, and the run takes its ten minutes.
+    SetWaveSource(nullptr);
     const fs::path logFile = dir / "pulse.txt";
 
     const int result = RunProgram([&] {

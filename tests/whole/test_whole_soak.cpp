@@ -73,10 +73,10 @@ TEST_F(Soak, DaysThroughTheHandlerKeepMemoryFlat) {
             WFDlg->NewOKBtn->Click();
         }
         ASSERT_EQ(WFDlg->WFList->Items()->Count(), 4);
-        // The handled buffers' count decides the counter, as the harness keeps it in step.
+        // The handled audio decides the counter, as the harness keeps it in step.
         afterBuffer = [&] {
-            tick = tickBase + static_cast<std::uint32_t>(static_cast<double>(framesHandled) *
-                                                         1000.0 / 11025.0);
+            tick = tickBase +
+                   static_cast<std::uint32_t>(static_cast<double>(audioFrames) * 1000.0 / 11025.0);
         };
         ASSERT_TRUE(Play(3600)); // everything found and warmed up
         rowsAtStart = TheChirpData.StatCount();

@@ -89,8 +89,6 @@ TEST_F(WholeTiming, LostAudioWarnsResetsTimingAndRelocks) {
         // The program stalls while the card records 70 buffers: the 64 of the ring fill, and
         // the audio of 6 more is dropped.
         LeadBuffers(70);
-        framesDropped += 6 * 1024;
-        lead = 4;
         ASSERT_TRUE(Play(600));
         ChirpForm->Exit1->Click();
     });
@@ -121,6 +119,11 @@ TEST_F(WholeTiming, LostAudioWarnsResetsTimingAndRelocks) {
         if (relocked && ParseDetection(l, d) && d.Matched) matchedAfter = true;
     }
     EXPECT_TRUE(matchedAfter);
+    // Before the loss and after the relock, every detection is on its sweep by the GPS's time of
+    // day.
+    const OnSweeps locked = DetectionsOnSweeps(s, body, 1100);
+    EXPECT_EQ(locked.off, std::vector<std::string>{});
+    EXPECT_GE(locked.on, 4);
 }
 
 } // namespace

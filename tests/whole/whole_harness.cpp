@@ -6,6 +6,7 @@
 #include "registry.h"
 #include "support/wait.h"
 #include "support/wav.h"
+#include "whole_scene.h"
 
 #include <QTimer>
 
@@ -56,6 +57,27 @@ bool ParseDetection(const std::string& line, DetectionLine& out) {
     return true;
 }
 
+OnSweeps DetectionsOnSweeps(const synth::Scene& s, std::span<const std::string> lines,
+                            double spanS) {
+    const auto arrivals = synth::Arrivals(s, s.StartS, s.StartS + spanS);
+    OnSweeps result;
+    bool locked = false;
+    for (const std::string& l : lines) {
+        if (l == "Timing now locked") locked = true;
+        if (l == "Warning: Timing out of lock!") locked = false;
+        DetectionLine d;
+        if (!locked || !ParseDetection(l, d)) continue;
+        double nearest = 1e9;
+        for (const auto& a : arrivals)
+            nearest = std::min(nearest, std::fabs(d.SweepS - ExpectedSweepOfDayMs(s, a) / 1000));
+        if (nearest < kGridS)
+            ++result.on;
+        else
+            result.off.push_back(l + " (" + std::to_string(nearest) + " s off)");
+    }
+    return result;
+}
+
 long ResidentKb() {
     std::ifstream f("/proc/self/statm");
     long pages = 0, resident = 0;
@@ -74,8 +96,8 @@ void WriteSceneWav(const fs::path& p, const synth::Scene& s, double seconds) {
 PulseSession::PulseSession(const fs::path& dir) : dir_(dir) {
     started_ = Script("start") == 0;
     if (!started_) return;
-    setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
-    setenv("PULSE_SERVER", ("unix:" + (dir_ / "pulse" / "native").string()).c_str(), 1);
+    runtimeDir_.emplace("XDG_RUNTIME_DIR", dir_.string());
+    server_.emplace("PULSE_SERVER", "unix:" + (dir_ / "pulse" / "native").string());
 }
 
 PulseSession::~PulseSession() {
@@ -116,8 +138,15 @@ void WholeProgram::SetUp() {
     pty = std::make_unique<PtyPort>();
     // Sentences the receiver does not take must never hold the test up.
     fcntl(pty->Master(), F_SETFL, fcntl(pty->Master(), F_GETFL) | O_NONBLOCK);
-    // Posted buffers wait in the process-wide queue; the script hands them over itself.
-    SetMessagePoster({});
+    // Posted buffers wait here, each with the source's position when the device posted it (it
+    // posts a buffer before it reads on): the script hands them over itself.
+    SetMessagePoster([this](HWND hwnd, const TMessage& msg) {
+        const std::uint64_t position = source ? source->Position() : 0;
+        const std::lock_guard<std::mutex> lock(postedMutex_);
+        posted_.push_back({hwnd, msg, position});
+        postedArrived_.notify_all();
+        return true;
+    });
 }
 
 void WholeProgram::TearDown() {
@@ -145,7 +174,7 @@ void WholeProgram::UseScene(const synth::Scene& s, WavePacing pacing) {
             generator->Next(out, static_cast<int>(frames));
         },
         pacing);
-    if (paced) source->SetClock([this] { return cardUs.load(); });
+    if (paced) source->SetClock([this] { return cardUs_.load(); });
     SetWaveSource(source);
     nextSentence_ = static_cast<long>(std::floor(s.StartS)) + 1;
 }
@@ -187,13 +216,17 @@ void WholeProgram::StoreGpsSettings(double rxFreqKHz, double rxDelayMs,
 }
 
 int WholeProgram::RunProgram(const std::function<void()>& script) {
-    framesHandled = 0;
-    framesDropped = 0;
-    buffersHandled = 0;
+    {
+        const std::lock_guard<std::mutex> lock(postedMutex_);
+        posted_.clear(); // what an earlier run's device handed back at its close
+    }
+    audioFrames = source ? source->Position() : 0;
+    buffersHandled_ = 0;
     nextSentence_ = static_cast<long>(std::floor(scene.StartS)) + 1;
     if (paced) {
-        cardUs = 0;
-        source->SetClock([this] { return cardUs.load(); });
+        cardFrames_ = 0;
+        cardUs_ = 0;
+        source->SetClock([this] { return cardUs_.load(); });
     }
     QTimer::singleShot(0, [&] {
         script();
@@ -204,67 +237,92 @@ int WholeProgram::RunProgram(const std::function<void()>& script) {
 }
 
 double WholeProgram::AudioTime() const {
-    return generator->FrameTime(static_cast<std::int64_t>(framesHandled + framesDropped));
+    return generator->FrameTime(static_cast<std::int64_t>(audioFrames));
 }
 
-void WholeProgram::AdvanceCard() {
-    // The card has recorded `lead` buffers beyond what was handled.
-    const std::uint64_t frames = framesHandled + framesDropped + 1024ull * lead;
-    const std::uint64_t us = frames * 1000000ull / 11025ull + 1;
-    if (us > cardUs) cardUs = us;
+std::size_t WholeProgram::Held() {
+    const std::lock_guard<std::mutex> lock(postedMutex_);
+    return posted_.size();
+}
+
+void WholeProgram::Record(int buffers) {
+    // The card's clock moves only here, and the device is waited for: what it delivers and drops
+    // depends on the ring alone, never on how fast the threads run.
+    const std::uint64_t from = source->Position();
+    cardFrames_ += 1024ull * static_cast<std::uint64_t>(buffers);
+    cardUs_ = cardFrames_ * 1000000ull / 11025ull + 1;
+    source->Wake(); // looks at the clock now rather than at its next poll
+    EXPECT_TRUE(rx::AwaitDevice(*source, from + 1024ull * static_cast<std::uint64_t>(buffers)))
+        << "the sound device did not take the audio that came due";
 }
 
 void WholeProgram::LeadBuffers(int buffers) {
-    lead = buffers;
-    AdvanceCard();
-    // Let the device take everything that came due, and deliver or drop it, before the script
-    // goes on.
-    if (source) {
-        const std::uint64_t due = framesHandled + framesDropped + 1024ull * lead;
-        EXPECT_TRUE(
-            support::WaitUntil([&] { return source->Position() >= due && source->AwaitsAudio(); },
-                               std::chrono::seconds(30)));
+    const int held = static_cast<int>(Held());
+    if (buffers > held) Record(buffers - held);
+}
+
+void WholeProgram::LoseAudio(std::uint64_t frames) {
+    const std::uint64_t from = source->Position();
+    source->Skip(frames);
+    EXPECT_TRUE(rx::AwaitDevice(*source, from + frames))
+        << "the sound device did not hand back its buffers at the gap";
+}
+
+bool WholeProgram::Take(Posted& p) {
+    // A paced card records a few buffers whenever the program has handled all it delivered.
+    constexpr int kLead = 4;
+    if (paced && ChirpForm && ChirpForm->AudioOpen && !ChirpForm->Stopped && Held() == 0)
+        Record(kLead);
+    std::unique_lock<std::mutex> lock(postedMutex_);
+    if (!postedArrived_.wait_for(lock, std::chrono::milliseconds(waitMs),
+                                 [this] { return !posted_.empty(); }))
+        return false;
+    p = posted_.front();
+    posted_.pop_front();
+    return true;
+}
+
+void WholeProgram::SendSentence(long second) {
+    const long day = ((second % 86400) + 86400) % 86400;
+    const std::string line = Rmc(day / 3600, day / 60 % 60, day % 60);
+    const int before = pty->Queued();
+    const ssize_t sent = write(pty->Master(), line.data(), line.size());
+    if (sent < 0) {
+        if (errno != EAGAIN) nmea = false;
+        return; // a full port: the receiver takes no sentences now
     }
+    if (before < 0) return; // no one holds the port
+    // The pty hands bytes on in the background; the audio waits until the receiver's port holds
+    // the sentence, however long that takes on a loaded machine.
+    const int want = before + static_cast<int>(sent);
+    EXPECT_TRUE(support::WaitUntil(
+        [&] {
+            const int queued = pty->Queued();
+            return queued < 0 || queued >= want;
+        },
+        std::chrono::seconds(60), std::chrono::microseconds(100)))
+        << "the sentence never reached the receiver's port";
 }
 
 bool WholeProgram::Play(double seconds, const std::function<bool()>& done) {
     const double until = AudioTime() + seconds;
     while (AudioTime() < until) {
-        if (paced) AdvanceCard();
-        HWND hwnd = nullptr;
-        TMessage msg;
-        if (!GetPostedMessage(hwnd, msg, waitMs)) return false;
-        if (!ChirpForm || hwnd != ChirpForm->Handle()) continue;
-        const auto* header = reinterpret_cast<const WAVEHDR*>(msg.LParam);
+        Posted p;
+        if (!Take(p)) return false;
+        if (!ChirpForm || p.hwnd != ChirpForm->Handle()) continue;
+        const auto* header = reinterpret_cast<const WAVEHDR*>(p.msg.LParam);
         const bool counts = ChirpForm->AudioOpen && !ChirpForm->Stopped;
-        const DWORD recorded = header->dwBytesRecorded;
-        ChirpForm->Dispatch(&msg);
         if (counts) {
-            framesHandled += recorded / 4;
-            ++buffersHandled;
+            audioFrames = source ? p.position : audioFrames + header->dwBytesRecorded / 4;
+            // What the GPS receiver sent while this buffer's audio came in waits in the port.
+            while (nmea && pty && nextSentence_ + 0.3 <= AudioTime())
+                SendSentence(nextSentence_++);
         }
-        tick = 1000 + static_cast<std::uint32_t>(
-                          static_cast<double>(framesHandled + framesDropped) * 1000.0 / 11025.0);
-        const double now = AudioTime();
-        while (nmea && pty && nextSentence_ + 0.3 <= now) {
-            const long day = ((nextSentence_ % 86400) + 86400) % 86400;
-            const std::string line = Rmc(day / 3600, day / 60 % 60, day % 60);
-            // The pty hands bytes on asynchronously; at many times real time the sentence
-            // must be there before the next buffer's poll, as it would be on a real port.
-            const int before = pty->Queued();
-            if (write(pty->Master(), line.data(), line.size()) < 0 && errno != EAGAIN) nmea = false;
-            if (before >= 0) {
-                const int want = before + static_cast<int>(line.size());
-                support::WaitUntil(
-                    [&] {
-                        const int queued = pty->Queued();
-                        return queued < 0 || queued >= want;
-                    },
-                    std::chrono::milliseconds(100), std::chrono::microseconds(100));
-            }
-            ++nextSentence_;
-        }
-        if (buffersHandled % 64 == 0) Application->ProcessMessages();
+        ChirpForm->Dispatch(&p.msg);
+        if (counts) ++buffersHandled_;
+        tick =
+            1000 + static_cast<std::uint32_t>(static_cast<double>(audioFrames) * 1000.0 / 11025.0);
+        if (buffersHandled_ % 64 == 0) Application->ProcessMessages();
         if (afterBuffer) afterBuffer();
         if (done && done()) return true;
         if (!ChirpForm || !ChirpForm->AudioOpen) return false;

@@ -5,17 +5,25 @@
 // The program's message loop runs as in a user's session; the test's script runs inside it and
 // hands the captured buffers to the main window itself, one at a time, so that the NMEA
 // sentences, the millisecond counter and (for a paced source) the sound card's clock stay in step
-// with the audio that has been processed, however fast the machine is.
+// with the audio that has been processed, however fast or slow the machine is: the time is the
+// audio's own, as the device reports it, and the audio waits for the device and the port.
 #pragma once
 
+#include "messages.h"
 #include "pty_port.h"
 #include "receiver_harness.h"
+#include "support/scoped_env.h"
 #include "synth.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -38,6 +46,17 @@ struct DetectionLine {
 };
 bool ParseDetection(const std::string& line, DetectionLine& out);
 
+// The detections among `lines` logged while the timing was locked (from "Timing now locked" to the
+// next "Warning: Timing out of lock!"): how many lie on a sweep of the scene's first `spanS`
+// seconds by the receiver's time of day (within kGridS of the sweep's start plus its path's
+// delay), and those on none, with how far they lie from the nearest.
+struct OnSweeps {
+    int on = 0;
+    std::vector<std::string> off;
+};
+OnSweeps DetectionsOnSweeps(const synth::Scene& s, std::span<const std::string> lines,
+                            double spanS);
+
 // The receiver harness's session (folder, hives, clocks, dialog host, sound source, forms) with
 // the sounder file and start time of these runs.
 class WholeProgram : public rx::ReceiverTest {
@@ -59,31 +78,54 @@ protected:
     int RunProgram(const std::function<void()>& script);
 
     // Hands captured buffers to the main window until done() holds after one, or `seconds` of
-    // audio have passed. While NMEA is on, the GPS receiver's sentence for each true second goes
-    // into the pty 0.3 s after the second. Returns false if the device stopped delivering.
+    // audio have passed. While NMEA is on, the GPS receiver's sentence for each true second comes
+    // 0.3 s after the second: it is in the port before the buffer it came during is handled.
+    // Returns false if the device stopped delivering.
     bool Play(double seconds, const std::function<bool()>& done = {});
     // True time of the audio handled so far, s.
     double AudioTime() const;
 
-    // Paced sources only: the sound card's clock leads the handled audio by this many buffers.
-    // Moving it far ahead without handling buffers overruns the ring (audio is lost).
+    // Paced sources only: the card records, while the program handles no buffer, until it leads
+    // the handled audio by this many buffers. Beyond the ring's 64 the audio is lost.
     void LeadBuffers(int buffers);
+    // Paced sources only: the card leaves out `frames` frames and says so, as after a suspend and
+    // resume; the device has handed back its buffers when this returns.
+    void LoseAudio(std::uint64_t frames);
 
     std::unique_ptr<PtyPort> pty;
     std::unique_ptr<synth::Generator> generator;
     synth::Scene scene;
     bool nmea = true;
     bool paced = false;
-    std::uint64_t framesHandled = 0; // frames handed to the main window
-    std::uint64_t framesDropped = 0; // frames the device dropped (paced source, known to the test)
-    std::uint64_t buffersHandled = 0;
-    std::atomic<std::uint64_t> cardUs{0}; // the paced source's clock
-    int lead = 4;                         // buffers the card's clock runs ahead
-    int waitMs = 10000;                   // how long Play waits for a buffer
-    std::function<void()> afterBuffer;    // runs after each handled buffer
+    // Signal frame index at the end of the audio handled so far: the device's for the test source
+    // (frames it dropped or left out included), counted for a sound card.
+    std::uint64_t audioFrames = 0;
+    int waitMs = 10000;                // how long Play waits for a buffer
+    std::function<void()> afterBuffer; // runs after each handled buffer
 
 private:
-    void AdvanceCard();
+    // A message as posted, with the source's position then: the end of a buffer's audio.
+    struct Posted {
+        HWND hwnd = nullptr;
+        TMessage msg;
+        std::uint64_t position = 0;
+    };
+    // Buffers posted and not yet handed to the window.
+    std::size_t Held();
+    // The oldest posted message, waiting up to waitMs; a paced card records first when none waits.
+    bool Take(Posted& p);
+    // The paced card records `buffers` more buffers; returns once the device has delivered them,
+    // or dropped what found no header.
+    void Record(int buffers);
+    // The GPS receiver's RMC sentence for a true second, into the receiver's port.
+    void SendSentence(long second);
+
+    std::mutex postedMutex_;
+    std::condition_variable postedArrived_;
+    std::deque<Posted> posted_;            // posted, not yet handed to the window
+    std::atomic<std::uint64_t> cardUs_{0}; // the paced source's clock
+    std::uint64_t cardFrames_ = 0;         // what that clock has made due since the start
+    std::uint64_t buffersHandled_ = 0;
     std::vector<std::int16_t> loop_;
     long nextSentence_ = 0;
 };
@@ -96,7 +138,8 @@ void WriteSceneWav(const fs::path& p, const synth::Scene& s, double seconds);
 
 // A private PulseAudio daemon for one test, as on a user's desktop (pulse_session.sh): a null
 // sink "ionarvo" as the default sink, its monitor as the default source, which the program's
-// ALSA capture records; this process talks to it from construction on. Stopped with the object.
+// ALSA capture records; this process talks to it from construction on. Stopped with the object,
+// which puts the environment back, so that a later session is not looked for at this one's.
 class PulseSession {
 public:
     explicit PulseSession(const fs::path& dir);
@@ -113,6 +156,7 @@ private:
     int Script(const std::string& what) const;
     fs::path dir_;
     bool started_ = false;
+    std::optional<support::ScopedEnv> runtimeDir_, server_;
 };
 
 // The whole process stops (as SIGSTOP stops it, on a machine that swaps) `afterS` seconds from

@@ -12,7 +12,8 @@ namespace whole {
 constexpr double kDialKHz = 5000;   // the receiver's dial: a sweep passes it 50 s after it began
 constexpr double kRxDelayMs = 12.5; // the receiver's own audio delay, as entered by the user
 constexpr double kHourS = 3600;
-constexpr int kWeak = 0; // the sounder heard only now and then
+constexpr int kWeak = 0;          // the sounder heard only now and then
+constexpr double kGridS = 0.0002; // how far a detection may lie from its sweep, s
 
 struct SounderTruth {
     int period;
