@@ -4,12 +4,14 @@
 #include "support/wait.h"
 
 #include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <regex>
 #include <spawn.h>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -27,13 +29,16 @@ Env BaseEnv() {
     return env;
 }
 
-// A display number with no server on it now; another test may take it first, so the caller
-// checks that its own server won.
+// A display number with no server on it now: no lock file, or one left by a server that is
+// gone (killed, it could not remove it), which an X server takes over. Another test may take
+// the number first, so the caller checks that its own server won.
 std::string FreeDisplay(int from) {
     for (int n = from; n < 400; ++n) {
         std::string num = std::to_string(n);
-        if (!fs::exists("/tmp/.X11-unix/X" + num) && !fs::exists("/tmp/.X" + num + "-lock"))
-            return num;
+        const fs::path lock = "/tmp/.X" + num + "-lock";
+        if (!fs::exists(lock)) return num;
+        const long holder = std::strtol(support::Slurp(lock).c_str(), nullptr, 10);
+        if (holder > 0 && kill(static_cast<pid_t>(holder), 0) != 0 && errno == ESRCH) return num;
     }
     return std::string();
 }
@@ -114,7 +119,23 @@ std::optional<int> Process::Wait(std::chrono::milliseconds limit) {
 }
 
 void Process::Signal(int sig) const {
-    if (pid_ > 0) kill(pid_, sig);
+    if (pid_ > 0 && !status_) kill(pid_, sig); // once reaped, its number may be another's
+}
+
+bool Process::Catches(int sig) {
+    const std::string status = "/proc/" + std::to_string(pid_) + "/status";
+    bool caught = false;
+    support::WaitUntil(
+        [&] {
+            if (!Running()) return true;
+            const std::string text = support::Slurp(status);
+            const std::size_t at = text.find("SigCgt:");
+            caught = at != std::string::npos &&
+                     (std::stoull(text.substr(at + 7), nullptr, 16) >> (sig - 1) & 1) != 0;
+            return caught;
+        },
+        kPatience, 20ms);
+    return caught;
 }
 
 XDesktop::XDesktop() : dir_("ionarvo-x-") {
@@ -136,7 +157,7 @@ XDesktop::XDesktop() : dir_("ionarvo-x-") {
                 text.erase(0, text.find_first_not_of(' '));
                 return text.rfind(pid + "\n", 0) == 0;
             },
-            20s, 20ms);
+            kPatience, 20ms);
         if (ours && server_->Running())
             display_ = ":" + num;
         else
@@ -144,7 +165,8 @@ XDesktop::XDesktop() : dir_("ionarvo-x-") {
     }
     if (display_.empty()) return;
     const XTools x{display_};
-    if (!support::WaitUntil([&] { return x.Shell("xdpyinfo >/dev/null 2>&1"); }, 20s, 50ms)) return;
+    if (!support::WaitUntil([&] { return x.Shell("xdpyinfo >/dev/null 2>&1"); }, kPatience, 50ms))
+        return;
     wm_.emplace(std::vector<std::string>{"openbox"}, Env{{"DISPLAY", display_}},
                 dir_.Path() / "openbox.log");
     // The window manager is there once it has put up its check window on the root.
@@ -153,7 +175,11 @@ XDesktop::XDesktop() : dir_("ionarvo-x-") {
             return x.Read("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
                    std::string::npos;
         },
-        20s, 50ms);
+        kPatience, 50ms);
+}
+
+XDesktop::~XDesktop() {
+    EndServer(); // ended by a signal, the server removes its lock and socket, which a kill leaves
 }
 
 void XDesktop::EndServer() {
@@ -171,7 +197,7 @@ WaylandDesktop::WaylandDesktop(bool xwayland) : dir_("ionarvo-wl-") {
     if (xwayland) args.emplace_back("--xwayland");
     const fs::path log = dir_.Path() / "weston.log";
     compositor_.emplace(args, Env{{"XDG_RUNTIME_DIR", dir_.Path().string()}}, log);
-    if (!support::WaitUntil([&] { return fs::exists(socket_); }, 20s, 50ms)) return;
+    if (!support::WaitUntil([&] { return fs::exists(socket_); }, kPatience, 50ms)) return;
     if (xwayland) {
         const std::regex listening("xserver listening on display (:[0-9]+)");
         std::smatch m;
@@ -182,10 +208,14 @@ WaylandDesktop::WaylandDesktop(bool xwayland) : dir_("ionarvo-wl-") {
                 display_ = m[1].str();
                 return true;
             },
-            20s, 50ms);
+            kPatience, 50ms);
         if (display_.empty()) return;
     }
     up_ = true;
+}
+
+WaylandDesktop::~WaylandDesktop() {
+    EndCompositor(); // and with it XWayland's lock and socket, as the X server's
 }
 
 void WaylandDesktop::EndCompositor() {
@@ -250,6 +280,53 @@ std::string XTools::FindWindow(const std::string& titleRegex,
             return !id.empty();
         },
         limit, 100ms);
+    return id;
+}
+
+bool XTools::Mapped(const std::string& window) const {
+    return Read("xwininfo -id " + window).find("IsViewable") != std::string::npos;
+}
+
+bool XTools::Gone(const std::string& window) const {
+    return support::WaitUntil([&] { return !Mapped(window); }, kPatience, 100ms);
+}
+
+bool XTools::Send(const std::string& window, const std::string& action) const {
+    int looks = 0;
+    const bool focused = support::WaitUntil(
+        [&] {
+            if (Read("xdotool getactivewindow") == window + "\n" &&
+                Read("xdotool getwindowfocus") == window + "\n")
+                return true;
+            // Asked again now and then: asking twice does no harm, and a window that opened
+            // meanwhile may have taken the focus.
+            if (looks++ % 30 == 0) Run("windowactivate " + window);
+            return false;
+        },
+        kPatience, 100ms);
+    return focused && Run(action);
+}
+
+std::string XTools::OpenMenu(const std::string& window, const std::string& keys) const {
+    if (!Send(window, "key " + keys)) return std::string();
+    // A menu is a window of its own that the window manager leaves alone (override-redirect),
+    // made for its window; its window type is no sign, Qt sets it only for the first one.
+    std::ostringstream owner;
+    owner << "window id # 0x" << std::hex << std::stoul(window) << '\n';
+    std::string id;
+    support::WaitUntil(
+        [&] {
+            std::istringstream windows(Read("xdotool search --onlyvisible --class ."));
+            while (std::getline(windows, id))
+                if (Read("xwininfo -id " + id).find("Override Redirect State: yes") !=
+                        std::string::npos &&
+                    Read("xprop -id " + id + " WM_TRANSIENT_FOR") ==
+                        "WM_TRANSIENT_FOR(WINDOW): " + owner.str())
+                    return true;
+            id.clear();
+            return false;
+        },
+        kPatience, 100ms);
     return id;
 }
 

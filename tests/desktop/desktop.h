@@ -19,6 +19,12 @@ namespace desktop {
 
 using Env = std::map<std::string, std::string>;
 
+// These tests are bound to the wall clock: the X server, the window manager, the sound server
+// and the programs are processes of their own that no test clock can step. So each step waits
+// for the state it needs to see, and this limit only ends the wait for a program that never
+// gets there: far more than a loaded machine takes, never a pace the programs must keep.
+inline constexpr std::chrono::seconds kPatience{60};
+
 // A process started with the three termination signals at their defaults (a test runner may
 // have them ignored), or SIGHUP ignored as nohup starts it; output to a file.
 class Process {
@@ -34,6 +40,9 @@ public:
     // The wait status once it has ended within limit.
     std::optional<int> Wait(std::chrono::milliseconds limit);
     void Signal(int sig) const;
+    // Waits until the process handles sig itself, as a program does once its class library has
+    // started: sent before, the signal meets its default action. False if it never does.
+    bool Catches(int sig);
 
 private:
     pid_t pid_ = -1;
@@ -44,6 +53,9 @@ private:
 class XDesktop {
 public:
     XDesktop();
+    ~XDesktop();
+    XDesktop(const XDesktop&) = delete;
+    XDesktop& operator=(const XDesktop&) = delete;
     bool Up() const { return up_; }
     const std::string& Display() const { return display_; }
     // Ends the X server, as a logout does.
@@ -61,6 +73,9 @@ private:
 class WaylandDesktop {
 public:
     explicit WaylandDesktop(bool xwayland);
+    ~WaylandDesktop();
+    WaylandDesktop(const WaylandDesktop&) = delete;
+    WaylandDesktop& operator=(const WaylandDesktop&) = delete;
     bool Up() const { return up_; }
     // WAYLAND_DISPLAY (an absolute socket path) and, with XWayland, DISPLAY.
     const std::string& Socket() const { return socket_; }
@@ -128,7 +143,17 @@ struct XTools {
     std::string display;
     // The first mapped window whose title matches the regular expression, waited for.
     std::string FindWindow(const std::string& titleRegex,
-                           std::chrono::milliseconds limit = std::chrono::seconds(30)) const;
+                           std::chrono::milliseconds limit = kPatience) const;
+    bool Mapped(const std::string& window) const;
+    // Whether the window was unmapped (or destroyed), waited for.
+    bool Gone(const std::string& window) const;
+    // An xdotool action of the user's hands ("key alt+F4", "type 7000") once window is the
+    // window manager's active window and has the keyboard's focus (asked for again while it is
+    // not): sent before, it would go elsewhere, or be taken for another window.
+    bool Send(const std::string& window, const std::string& action) const;
+    // Opens a menu of window with its keys ("alt+f"): the menu's window once it is mapped, or
+    // empty.
+    std::string OpenMenu(const std::string& window, const std::string& keys) const;
     bool Run(const std::string& args) const; // an xdotool command line
     bool Shell(const std::string& command) const;
     std::string Read(const std::string& command) const;

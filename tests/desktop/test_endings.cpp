@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <thread>
+#include <ostream>
 
 using namespace std::chrono_literals;
 using desktop::kChirps;
@@ -37,6 +37,12 @@ const Ending kEndings[] = {
     {"DisplayServerEnds", Way::ServerEnds, 1},
 };
 
+// The case by its name, not by the structure's bytes (they hold a pointer): CTest names the
+// test by what this prints ("Desktop/Endings.Receiver/AltF4").
+void PrintTo(const Ending& e, std::ostream* os) {
+    *os << e.name;
+}
+
 class Desktop : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -55,10 +61,17 @@ protected:
         std::string w = X().FindWindow(c.title);
         EXPECT_FALSE(w.empty()) << c.name << " showed no window:\n" << p.Output();
         if (w.empty() || !c.settings) return w;
-        X().Run("windowactivate --sync " + w);
-        X().Run("mousemove --window " + w + " 40 108 click --repeat 3 1");
-        X().Run("type --delay 30 7000");
-        X().Run("key Return");
+        // The click gives the box the focus, and Ctrl+A selects its text for the typing to
+        // replace.
+        EXPECT_TRUE(X().Send(w, "mousemove --window " + w + " 40 108 click 1") &&
+                    X().Send(w, "key ctrl+a") && X().Send(w, "type --delay 30 7000") &&
+                    X().Send(w, "key Return"));
+        // The program reads its keys in order, so once a menu opened by a later key shows, it
+        // has taken the frequency: an ending that comes by another way (a signal, the display
+        // lost) finds it taken. Escape closes the menu, and then the menu bar's keyboard mode.
+        const std::string menu = X().OpenMenu(w, "alt+f");
+        EXPECT_FALSE(menu.empty()) << "the File menu did not open";
+        EXPECT_TRUE(X().Send(w, "key Escape") && X().Gone(menu) && X().Send(w, "key Escape"));
         return w;
     }
 
@@ -66,37 +79,32 @@ protected:
         EXPECT_TRUE(desktop::HiveWholeWith(p.Hive(), desktop::kFreq7000));
     }
 
-    void End(Program& p, const std::string& w, Way way) {
+    // Asks the program to end; false when the request could not be made.
+    bool End(Program& p, const std::string& w, Way way) {
         switch (way) {
         case Way::FileExit:
-            X().Run("windowactivate --sync " + w);
-            X().Run("key alt+f");
-            std::this_thread::sleep_for(300ms); // the menu opens
-            X().Run("key x");
-            break;
+            return !X().OpenMenu(w, "alt+f").empty() && X().Send(w, "key x");
         case Way::CloseBox:
-            X().Shell("wmctrl -i -c " + w);
-            break;
+            return X().Shell("wmctrl -i -c " + w);
         case Way::AltF4:
-            X().Run("windowactivate --sync " + w);
-            X().Run("key alt+F4");
-            break;
+            // The window manager closes the window it holds active.
+            return X().Send(w, "key alt+F4");
         case Way::Term:
             p.Proc().Signal(SIGTERM);
-            break;
+            return true;
         case Way::Interrupt:
             p.Proc().Signal(SIGINT);
-            break;
+            return true;
         case Way::Hangup:
             p.Proc().Signal(SIGHUP);
-            break;
+            return true;
         case Way::ClientKilled:
-            X().Shell("xkill -id " + w + " >/dev/null");
-            break;
+            return X().Shell("xkill -id " + w + " >/dev/null");
         case Way::ServerEnds:
             x_.EndServer();
-            break;
+            return true;
         }
+        return false;
     }
 
     void RunEnding(const ProgramCase& c, const Ending& e) {
@@ -104,8 +112,11 @@ protected:
         Program p(c.exe, Env());
         const std::string w = Start(p, c);
         ASSERT_FALSE(w.empty());
-        End(p, w, e.way);
-        EXPECT_EQ(p.Ended(30s), "exit " + std::to_string(e.status)) << p.Output();
+        ASSERT_TRUE(End(p, w, e.way)) << "the request to end could not be made";
+        const std::string ended = p.Ended(desktop::kPatience);
+        EXPECT_EQ(ended, "exit " + std::to_string(e.status))
+            << (ended == "running" && X().Mapped(w) ? "its window is still open\n" : "")
+            << p.Output();
         if (c.settings) ExpectSettingsKept(p);
     }
 
@@ -122,8 +133,7 @@ TEST_P(Endings, DelayMeter) {
     RunEnding(kLagmeter, GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktop, Endings, ::testing::ValuesIn(kEndings),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Desktop, Endings, ::testing::ValuesIn(kEndings));
 
 // A question open when the request comes does not hold the close: it is dismissed unanswered
 // (so Clean Registry removes nothing) and the session's settings are written.
@@ -131,29 +141,27 @@ TEST_F(Desktop, AnOpenMessageBoxDoesNotStopATerminationRequest) {
     Program p(kChirps.exe, Env());
     const std::string w = Start(p, kChirps);
     ASSERT_FALSE(w.empty());
-    X().Run("key alt+s");
-    std::this_thread::sleep_for(300ms);
-    X().Run("key c");
+    ASSERT_FALSE(X().OpenMenu(w, "alt+s").empty()) << "the Setup menu did not open";
+    ASSERT_TRUE(X().Send(w, "key c"));
     // The question's box has the application's title, as the main window has.
     ASSERT_TRUE(support::WaitUntil(
         [&] {
             return X().Read("xdotool search --onlyvisible --name '^Ionarvo$'").size() >
                    w.size() + 1;
         },
-        20s, 100ms))
+        desktop::kPatience, 100ms))
         << "the question did not open";
     p.Proc().Signal(SIGTERM);
-    EXPECT_EQ(p.Ended(30s), "exit 0") << p.Output();
+    EXPECT_EQ(p.Ended(desktop::kPatience), "exit 0") << p.Output();
     ExpectSettingsKept(p);
 
     Program meter(kLagmeter.exe, Env());
     const std::string mw = Start(meter, kLagmeter);
     ASSERT_FALSE(mw.empty());
-    X().Run("windowactivate --sync " + mw);
-    X().Run("key alt+a");
+    ASSERT_TRUE(X().Send(mw, "key alt+a"));
     ASSERT_FALSE(X().FindWindow("^Lagmeter$").empty()) << "the about box did not open";
     meter.Proc().Signal(SIGTERM);
-    EXPECT_EQ(meter.Ended(30s), "exit 0") << meter.Output();
+    EXPECT_EQ(meter.Ended(desktop::kPatience), "exit 0") << meter.Output();
 }
 
 // Started with hangups ignored (nohup), a hangup leaves the program running.
@@ -163,7 +171,7 @@ TEST_F(Desktop, AHangupIgnoredAtStartStaysIgnored) {
     p.Proc().Signal(SIGHUP);
     EXPECT_FALSE(p.Proc().Wait(2s).has_value()) << "a hangup ended it";
     p.Proc().Signal(SIGTERM);
-    EXPECT_EQ(p.Ended(30s), "exit 0") << p.Output();
+    EXPECT_EQ(p.Ended(desktop::kPatience), "exit 0") << p.Output();
     ExpectSettingsKept(p);
 }
 
@@ -176,7 +184,7 @@ TEST_F(Desktop, ASecondRequestEndsTheProgramAtOnce) {
     p.Proc().Signal(SIGINT);
     p.Proc().Signal(SIGTERM);
     p.Proc().Signal(SIGCONT);
-    const std::string ended = p.Ended(30s);
+    const std::string ended = p.Ended(desktop::kPatience);
     EXPECT_TRUE(ended == "signal " + std::to_string(SIGINT) ||
                 ended == "signal " + std::to_string(SIGTERM))
         << ended;

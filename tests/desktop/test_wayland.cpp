@@ -37,8 +37,10 @@ protected:
         return env;
     }
 
-    // Runs, and has said nothing of a broken connection, once its windows had time to open.
+    // Runs, and has said nothing of a broken connection, once its windows had time to open
+    // (counted from its start: a signal or a lost display after that is its own to take).
     static void ExpectRunning(Program& p) {
+        ASSERT_TRUE(p.Proc().Catches(SIGTERM)) << "it did not start:\n" << p.Output();
         EXPECT_FALSE(p.Proc().Wait(3s).has_value()) << "it ended:\n" << p.Output();
         EXPECT_EQ(p.Output().find("connection"), std::string::npos) << p.Output();
     }
@@ -60,7 +62,7 @@ TEST_F(Wayland, NativeProgramsRunAndEndWithoutACrash) {
             Program p(c.exe, Env(session, true));
             ExpectRunning(p);
             p.Proc().Signal(SIGTERM);
-            EXPECT_EQ(p.Ended(30s), "exit 0") << p.Output();
+            EXPECT_EQ(p.Ended(desktop::kPatience), "exit 0") << p.Output();
             if (c.settings) ExpectSettingsWritten(p);
         }
         {
@@ -69,7 +71,7 @@ TEST_F(Wayland, NativeProgramsRunAndEndWithoutACrash) {
             Program p(c.exe, Env(session, true));
             ExpectRunning(p);
             session.EndCompositor();
-            EXPECT_EQ(p.Ended(30s), "exit 1") << p.Output();
+            EXPECT_EQ(p.Ended(desktop::kPatience), "exit 1") << p.Output();
             if (c.settings) ExpectSettingsWritten(p);
         }
     }
@@ -116,14 +118,15 @@ TEST_F(Wayland, OnASessionOfferingBothTheProgramsChooseX11) {
             EXPECT_EQ(hints.find("maximum size"), std::string::npos) << hints; // resizable
         }
         p.Proc().Signal(SIGTERM);
-        EXPECT_EQ(p.Ended(30s), "exit 0") << p.Output();
+        EXPECT_EQ(p.Ended(desktop::kPatience), "exit 0") << p.Output();
     }
     // Wayland chosen: no X11 window, and the program runs.
     Program p(kPrograms[0].exe, Env(session, true));
+    ASSERT_TRUE(p.Proc().Catches(SIGTERM)) << "it did not start:\n" << p.Output();
     EXPECT_TRUE(x.FindWindow(kPrograms[0].title, 4s).empty());
     ExpectRunning(p);
     p.Proc().Signal(SIGTERM);
-    EXPECT_EQ(p.Ended(30s), "exit 0") << p.Output();
+    EXPECT_EQ(p.Ended(desktop::kPatience), "exit 0") << p.Output();
 }
 
 } // namespace
