@@ -3,24 +3,21 @@
 // answers it: the program lives on, a window of fixed size keeps its size (a resizable one may
 // grow), and a box gives the answer of the button or key pressed. Exits 0 when all of that held.
 #include "eventhook.h"
+#include "form_render.h"
 #include "vcl.h"
 #include "winmain.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
 
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
-
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -49,18 +46,12 @@ void Make(TCheckForm* form, TFormBorderStyle style, const char* caption) {
     form->SetClientHeight(110);
 }
 
-// Runs the loop until done holds. The compositor's answers can take a while on a loaded
-// machine; the limit is for one that never answers.
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done()) {
-        if (waited.elapsed() > limit.count()) return false;
-        QEventLoop pause;
-        QTimer::singleShot(10, &pause, &QEventLoop::quit);
-        pause.exec();
-    }
-    return true;
+// The compositor's answers can take a while on a loaded machine; the limit is for one that
+// never answers.
+constexpr int kPatienceMs = 20000;
+
+bool WaitFor(const std::function<bool()>& done) {
+    return vcl::testing::PumpUntil(done, kPatienceMs);
 }
 
 std::string Describe(const QWidget* widget) {
@@ -105,12 +96,10 @@ void AskToFill(QWidget* widget, const std::string& what, const std::function<voi
     }
 }
 
-QMessageBox* Box(QWidget* widget) {
-    return qobject_cast<QMessageBox*>(widget);
-}
+using Drive = std::function<void(QWidget*)>;
 
 // Runs a modal window's loop (show), and drive inside it once the window is there.
-bool Modal(const std::function<bool()>& show, const std::function<void(QWidget*)>& drive) {
+bool Modal(const std::function<bool()>& show, const Drive& drive) {
     QTimer::singleShot(0, [drive] {
         QWidget* modal = nullptr;
         const bool open = WaitFor([&] {
@@ -131,63 +120,58 @@ struct Kind {
     const char* what;
     // Opens the window and runs drive while it is open; false when the window's answer (or
     // its showing) was not the one expected.
-    std::function<bool(const std::function<void(QWidget*)>& drive)> open;
+    std::function<bool(const Drive& drive)> open;
     std::function<void(QWidget*)> redraw;
     std::function<void(QWidget*)> answer;
 };
 
-bool OpenForm(TCheckForm* form, const std::function<void(QWidget*)>& drive) {
-    form->Show();
-    QWidget* w = form->Widget();
-    if (!WaitFor([w] { return w->windowHandle() && w->windowHandle()->isExposed(); })) return false;
-    drive(w);
-    return true;
+// A form, shown; the test leaves it open.
+std::function<bool(const Drive&)> ShownForm(TCheckForm* const& form) {
+    return [&form](const Drive& drive) {
+        form->Show();
+        QWidget* w = form->Widget();
+        if (!WaitFor([w] { return w->windowHandle() && w->windowHandle()->isExposed(); }))
+            return false;
+        drive(w);
+        return true;
+    };
+}
+
+// A box through the dialog host, which has to give `answer`.
+std::function<bool(const Drive&)> AskedBox(const char* text, TMsgDlgType type,
+                                           TMsgDlgButtons buttons, int answer) {
+    return [=](const Drive& drive) {
+        return Modal([=] { return MessageDlg(text, type, buttons, 0) == answer; }, drive);
+    };
+}
+
+void Repaint(QWidget* w) {
+    w->repaint();
 }
 
 void SayAgain(QWidget* box) {
-    Box(box)->setText(Box(box)->text() + " It is said again, at more length.");
+    auto* b = qobject_cast<QMessageBox*>(box);
+    b->setText(b->text() + " It is said again, at more length.");
 }
 
 const Kind kKinds[] = {
-    {"the fixed main window", [](const auto& drive) { return OpenForm(MainForm, drive); },
-     [](QWidget*) { MainForm->Repaint(); }, [](QWidget*) {}},
-    {"a fixed dialog", [](const auto& drive) { return OpenForm(Dialog, drive); },
-     [](QWidget*) { Dialog->Repaint(); }, [](QWidget*) { Dialog->Close(); }},
-    {"a resizable window", [](const auto& drive) { return OpenForm(Sizeable, drive); },
-     [](QWidget*) { Sizeable->Repaint(); }, [](QWidget*) { Sizeable->Close(); }},
+    {"the fixed main window", ShownForm(MainForm), Repaint, [](QWidget*) {}},
+    {"a fixed dialog", ShownForm(Dialog), Repaint, [](QWidget*) { Dialog->Close(); }},
+    {"a resizable window", ShownForm(Sizeable), Repaint, [](QWidget*) { Sizeable->Close(); }},
     {"a question answered with its No button",
-     [](const auto& drive) {
-         return Modal(
-             [] {
-                 return MessageDlg("Remove every setting?", mtConfirmation,
-                                   TMsgDlgButtons{mbYes, mbNo}, 0) == mrNo;
-             },
-             drive);
-     },
-     SayAgain,
-     [](QWidget* box) { QTest::mouseClick(Box(box)->button(QMessageBox::No), Qt::LeftButton); }},
+     AskedBox("Remove every setting?", mtConfirmation, TMsgDlgButtons{mbYes, mbNo}, mrNo), SayAgain,
+     [](QWidget* box) {
+         QTest::mouseClick(qobject_cast<QMessageBox*>(box)->button(QMessageBox::No),
+                           Qt::LeftButton);
+     }},
     {"an error answered with Enter",
-     [](const auto& drive) {
-         return Modal(
-             [] {
-                 return MessageDlg("waveInOpen: no sound input device", mtError,
-                                   TMsgDlgButtons{mbOK}, 0) == mrOk;
-             },
-             drive);
-     },
-     SayAgain, [](QWidget* box) { QTest::keyClick(box, Qt::Key_Return); }},
+     AskedBox("waveInOpen: no sound input device", mtError, TMsgDlgButtons{mbOK}, mrOk), SayAgain,
+     [](QWidget* box) { QTest::keyClick(box, Qt::Key_Return); }},
     {"a question answered with Escape",
-     [](const auto& drive) {
-         return Modal(
-             [] {
-                 return MessageDlg("Save the changes?", mtConfirmation,
-                                   TMsgDlgButtons{mbYes, mbNo, mbCancel}, 0) == mrCancel;
-             },
-             drive);
-     },
+     AskedBox("Save the changes?", mtConfirmation, TMsgDlgButtons{mbYes, mbNo, mbCancel}, mrCancel),
      SayAgain, [](QWidget* box) { QTest::keyClick(box, Qt::Key_Escape); }},
     {"the save dialog, resizable, left with Escape",
-     [](const auto& drive) {
+     [](const Drive& drive) {
          return Modal(
              [] {
                  TSaveDialog save(nullptr);
@@ -195,8 +179,7 @@ const Kind kKinds[] = {
              },
              drive);
      },
-     [](QWidget* dialog) { dialog->repaint(); },
-     [](QWidget* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); }},
+     Repaint, [](QWidget* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); }},
 };
 
 } // namespace

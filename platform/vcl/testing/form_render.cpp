@@ -5,8 +5,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QPixmap>
+#include <QTimer>
 
 namespace vcl::testing {
 
@@ -39,7 +41,10 @@ bool PumpUntil(const std::function<bool()>& done, int maxMs) {
     timer.start();
     while (!done()) {
         if (timer.elapsed() >= maxMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // Sleeps until an event or 10 ms have passed: a loaded machine's other work goes on.
+        QEventLoop pause;
+        QTimer::singleShot(10, &pause, &QEventLoop::quit);
+        pause.exec();
     }
     return true;
 }
