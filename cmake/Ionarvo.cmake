@@ -35,7 +35,8 @@ function(ionarvo_gtest name)
 
   find_package(GTest REQUIRED)
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # test_main: the point as the decimal separator before every test, whatever the user's locale.
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock test_main)
   target_include_directories(${name} PRIVATE ${T_INCLUDES})
   target_compile_options(${name} PRIVATE ${T_OPTIONS})
   target_compile_definitions(${name} PRIVATE

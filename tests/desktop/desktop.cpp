@@ -21,10 +21,12 @@ using namespace std::chrono_literals;
 namespace desktop {
 namespace {
 
-// What every process here gets of the test's own environment; the rest is given.
+// What every process here gets of the test's own environment; the rest is given. The locale is
+// the one the tests assert, whatever the user's: a point as the decimal separator, unless a test
+// gives another.
 Env BaseEnv() {
-    Env env;
-    for (const char* name : {"PATH", "HOME", "LANG", "TZ"})
+    Env env{{"LC_ALL", "C.UTF-8"}};
+    for (const char* name : {"PATH", "HOME", "TZ"})
         if (const char* v = std::getenv(name)) env[name] = v;
     return env;
 }

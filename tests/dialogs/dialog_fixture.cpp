@@ -15,8 +15,6 @@ namespace dlg {
 
 void DialogTest::SetUp() {
     rx::ReceiverTest::SetUp();
-    oldSeparator = DecimalSeparator;
-    DecimalSeparator = '.';
 
     // The per-user device map of the serial ports, in a folder of the test's own.
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME")) {
@@ -45,7 +43,6 @@ void DialogTest::TearDown() {
         setenv("XDG_CONFIG_HOME", oldXdg_.c_str(), 1);
     else
         unsetenv("XDG_CONFIG_HOME");
-    DecimalSeparator = oldSeparator;
 }
 
 void DialogTest::MakeGPSValid() {

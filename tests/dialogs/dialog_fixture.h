@@ -40,7 +40,6 @@ protected:
     static void MakeGPSValid();
 
     std::unique_ptr<PtyPort> pty;
-    char oldSeparator = '.';
 
 private:
     std::string oldXdg_;

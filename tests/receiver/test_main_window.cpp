@@ -154,7 +154,6 @@ class DisplayUpdate : public ReceiverTest {
 protected:
     void SetUp() override {
         ReceiverTest::SetUp();
-        DecimalSeparator = '.';
         UseSilence();
         CreateForms(); // not shown: the test hands the buffers' detections in itself
         ChirpForm->WasLocked = false;

@@ -22,7 +22,6 @@ int RowsMostly(const QImage& image, QRgb colour) {
 using Render = ReceiverTest;
 
 TEST_F(Render, MainWindowAndDetectLog) {
-    DecimalSeparator = '.';
     UseSilence();
     CreateForms();
     TheChirpSP.SetRxFreq(10000);

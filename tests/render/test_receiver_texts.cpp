@@ -32,7 +32,6 @@ protected:
 };
 
 TEST_F(ReceiverTexts, EveryWindowAndDialogShowsItsTextsWhole) {
-    DecimalSeparator = '.';
     UseSilence();
     CreateForms();
 
@@ -78,7 +77,6 @@ TEST_F(ReceiverTexts, EveryWindowAndDialogShowsItsTextsWhole) {
 // The waterfalls as the control dialog makes them, at the ends of their ranges and in between:
 // the status panel's readouts and the delay axis's labels.
 TEST_F(ReceiverTexts, EveryWaterfallShowsItsTextsAndAxisLabelsWhole) {
-    DecimalSeparator = '.';
     UseSilence();
     CreateForms();
     struct Case {

@@ -7,8 +7,6 @@ namespace stats {
 
 void StatsTest::SetUp() {
     vcl::testing::EnsureApplication();
-    oldSeparator = DecimalSeparator;
-    DecimalSeparator = '.';
     temp.emplace("ionarvo-stats-");
     dir = temp->Path();
     dialogs = std::make_unique<vcl::testing::ScriptedDialogHost>();
@@ -33,7 +31,6 @@ void StatsTest::TearDown() {
     SetSystemTimeSource({});
     TheChirpData = ChirpData{};
     TheChirpSP = ChirpSP{};
-    DecimalSeparator = oldSeparator;
     temp.reset();
 }
 

@@ -50,7 +50,6 @@ protected:
     TStatsForm* form = nullptr;
     std::unique_ptr<vcl::testing::ScriptedDialogHost> dialogs;
     SYSTEMTIME computerClock{};
-    char oldSeparator = '.';
 };
 
 } // namespace stats

@@ -2,6 +2,7 @@
 // files that cannot be written.
 #include "ChirpSPU.h"
 #include "stats_fixture.h"
+#include "support/separator.h"
 #include "support/unprivileged.h"
 
 #include <locale>
@@ -45,7 +46,7 @@ TEST_F(StatsTest, SavedFileMatchesFixture) {
 
 // The rows are the grid's texts as shown, not fresh values from the detection data.
 TEST_F(StatsTest, RowsAreTheShownTexts) {
-    DecimalSeparator = ',';
+    const support::ScopedSeparator comma(',');
     HearThreeSounders();
     form->StatsGrid->SetCells(4, 2, "");
     form->StatsGrid->SetCells(0, 3, "x y");
@@ -76,7 +77,7 @@ TEST_F(StatsTest, FrequencyAlwaysWithAPoint) {
         {1e8, "1.0000000e+08"}, {0.0001, "0.00010000000"}, {0.00001234, "1.2340000e-05"},
         {-12.5, "-12.500000"},
     };
-    DecimalSeparator = ',';
+    const support::ScopedSeparator comma(',');
     // Also with a program-wide C++ locale that writes a comma and groups thousands.
     const std::locale before = std::locale::global(std::locale(std::locale::classic(), new Comma));
     for (const auto& c : cases) {

@@ -46,8 +46,6 @@ class StatsRun : public GpsRunTest {
 protected:
     void SetUp() override {
         ReceiverTest::SetUp();
-        oldSeparator_ = DecimalSeparator;
-        DecimalSeparator = '.';
         {
             TRegistry reg;
             ASSERT_TRUE(reg.OpenKey("\\Software\\Palvenor\\Ionarvo\\1.0", true));
@@ -55,10 +53,6 @@ protected:
         }
         StartRun(RunScene());
         ChirpForm->Show();
-    }
-    void TearDown() override {
-        GpsRunTest::TearDown();
-        DecimalSeparator = oldSeparator_;
     }
 
     static std::vector<std::string> Row(int row) {
@@ -81,8 +75,6 @@ protected:
                    StatsForm->StatsGrid->Cells(4, row) == count;
         };
     }
-
-    char oldSeparator_ = '.';
 };
 
 TEST_F(StatsRun, FollowsTheDetectionsSavesAndClears) {

@@ -1,5 +1,6 @@
 // Number texts and conversions: FormatFloat with the patterns the windows use, FloatToStr,
 // StrToInt and StrToFloat with good and bad text, in both decimal separators.
+#include "support/separator.h"
 #include "sysutils.h"
 
 #include <gtest/gtest.h>
@@ -11,15 +12,7 @@
 
 namespace {
 
-// Sets the decimal separator for one test and puts it back.
-class Separator {
-public:
-    explicit Separator(char c) : saved_(DecimalSeparator) { DecimalSeparator = c; }
-    ~Separator() { DecimalSeparator = saved_; }
-
-private:
-    char saved_;
-};
+using support::ScopedSeparator;
 
 struct FormatCase {
     const char* pattern;
@@ -57,19 +50,13 @@ TEST(VclFormatFloat, PatternsOfTheWindowsInBothSeparators) {
         {"0\" s\"", 5, "5 s", "5 s"},
     };
     for (const auto& c : cases) {
-        {
-            Separator s('.');
-            EXPECT_EQ(FormatFloat(c.pattern, c.value), c.point) << c.pattern << " " << c.value;
-        }
-        {
-            Separator s(',');
-            EXPECT_EQ(FormatFloat(c.pattern, c.value), c.comma) << c.pattern << " " << c.value;
-        }
+        EXPECT_EQ(FormatFloat(c.pattern, c.value), c.point) << c.pattern << " " << c.value;
+        const ScopedSeparator comma(',');
+        EXPECT_EQ(FormatFloat(c.pattern, c.value), c.comma) << c.pattern << " " << c.value;
     }
 }
 
 TEST(VclFormatFloat, RoundsTheTrueValueHalfAwayFromZero) {
-    Separator s('.');
     const struct {
         const char* pattern;
         double value;
@@ -127,10 +114,9 @@ TEST(VclFloatToStr, GeneralFormatWithFifteenDigits) {
         {9.9999999999999995e-6, "0.00001"}, // rounds up to fixed notation
         {-1.5e-7, "-1.5E-7"},
     };
-    Separator s('.');
     for (const auto& c : cases)
         EXPECT_EQ(FloatToStr(c.value), c.text) << c.value;
-    Separator comma(',');
+    const ScopedSeparator comma(',');
     EXPECT_EQ(FloatToStr(14100.5), "14100,5");
     EXPECT_EQ(FloatToStr(-1.5e-7), "-1,5E-7");
     EXPECT_EQ(FloatToStr(-0.00005), "-0,00005");
@@ -186,19 +172,15 @@ TEST(VclStrToInt, RefusesEverythingElseWithTheText) {
 }
 
 TEST(VclStrToFloat, AcceptsNumbersInTheUsersSeparator) {
-    {
-        Separator s('.');
-        const struct {
-            const char* text;
-            double value;
-        } cases[] = {
-            {"14100.5", 14100.5}, {"-3.5", -3.5}, {"0", 0},  {"1e3", 1000}, {"1E-3", 0.001},
-            {" 2.5 ", 2.5},       {".5", 0.5},    {"5.", 5}, {"+1", 1},     {"1e-400", 0}};
-        for (const auto& c : cases)
-            EXPECT_DOUBLE_EQ(StrToFloat(c.text), c.value) << c.text;
-        EXPECT_DOUBLE_EQ(StrToFloat("0." + std::string(500, '3')), 1.0 / 3.0);
-    }
-    Separator s(',');
+    const struct {
+        const char* text;
+        double value;
+    } cases[] = {{"14100.5", 14100.5}, {"-3.5", -3.5}, {"0", 0},  {"1e3", 1000}, {"1E-3", 0.001},
+                 {" 2.5 ", 2.5},       {".5", 0.5},    {"5.", 5}, {"+1", 1},     {"1e-400", 0}};
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(StrToFloat(c.text), c.value) << c.text;
+    EXPECT_DOUBLE_EQ(StrToFloat("0." + std::string(500, '3')), 1.0 / 3.0);
+    const ScopedSeparator comma(',');
     EXPECT_DOUBLE_EQ(StrToFloat("1,5"), 1.5);
     EXPECT_DOUBLE_EQ(StrToFloat("-0,25e2"), -25);
 }
@@ -220,7 +202,6 @@ TEST(VclStrToFloat, RefusesEverythingElseWithTheText) {
                                     "--1",
                                     "1" + std::string(400, '0'),
                                     std::string(3000, 'x')};
-    Separator s('.');
     for (const std::string& text : pointBad) {
         try {
             StrToFloat(text);
@@ -229,7 +210,7 @@ TEST(VclStrToFloat, RefusesEverythingElseWithTheText) {
             EXPECT_EQ(e.Message, "'" + text + "' is not a valid floating point value");
         }
     }
-    Separator comma(',');
+    const ScopedSeparator comma(',');
     EXPECT_THROW(StrToFloat("1.5"), EConvertError);
 }
 
