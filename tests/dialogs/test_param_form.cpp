@@ -109,21 +109,5 @@ TEST_F(Parameters, CancelEscapeAndTheCloseBoxDropTheEdits) {
     }
 }
 
-TEST_F(Parameters, TheDelayUsesTheUsersDecimalSeparator) {
-    DecimalSeparator = ',';
-    TheChirpSP.SetReceiverDelay(2.5);
-    Open();
-    EXPECT_EQ(ParamForm->DelayBox->Text(), "2,5");
-    TypeInto(ParamForm->DelayBox, "-3,5");
-    Click(ParamForm->OKButton);
-    EXPECT_EQ(TheChirpSP.GetReceiverDelay(), -3.5);
-    Open();
-    TypeInto(ParamForm->DelayBox, "-3.5");
-    Click(ParamForm->OKButton);
-    EXPECT_EQ(dialogs->Messages(),
-              std::vector<AnsiString>{"'-3.5' is not a valid floating point value"});
-    EXPECT_TRUE(ParamForm->Visible());
-}
-
 } // namespace
 } // namespace dlg

@@ -111,13 +111,5 @@ TEST_F(AboutBox, ShowsTheSameVersionLineEveryTime) {
     }
 }
 
-TEST_F(AboutBox, TheVersionNumberUsesTheUsersDecimalSeparator) {
-    DecimalSeparator = ',';
-    ChirpForm->N1->Click();
-    EXPECT_EQ(AboutForm->Label2->Caption(), "Version 1,0, 07 July 2001");
-    CloseBox(AboutForm);
-    EXPECT_FALSE(AboutForm->Visible());
-}
-
 } // namespace
 } // namespace dlg

@@ -123,29 +123,21 @@ TEST_F(StatsTest, FollowsDetectionsThroughAppendUpdateAndMerge) {
 TEST_F(StatsTest, CellTexts) {
     struct Case {
         ChirpStatEntry entry;
-        char separator;
         Cells cells;
     };
+    // Chirptime rounded to five decimals; hours and minutes truncated (the comma: tests/locale).
     const Case cases[] = {
-        // Chirptime rounded to five decimals; hours and minutes truncated.
         {{300, 1234.567, 86'399'999.0, 3'723'000.0, 12, false},
-         '.',
          {"300", "1.23457", "23:59", "01:02", "12"}},
         {{1800, 12345.678, 0.0, 59'999.0, 100000, false},
-         '.',
          {"1800", "12.34568", "00:00", "00:00", "100000"}},
         {{720, 0.0, 3'600'000.0, 86'340'000.0, 1, false},
-         '.',
          {"720", "0.00000", "01:00", "23:59", "1"}},
-        // The user's decimal separator.
-        {{300, 1234.567, 0.0, 0.0, 2, false}, ',', {"300", "1,23457", "00:00", "00:00", "2"}},
     };
     for (const Case& c : cases) {
-        DecimalSeparator = c.separator;
         form->ShowEntry(0, &c.entry);
         EXPECT_EQ(Row(1), c.cells) << c.entry.Chirptime;
     }
-    DecimalSeparator = '.';
     // Row index i goes to grid row i + 1; a row past the grid writes nothing.
     form->StatsGrid->SetRowCount(3);
     const ChirpStatEntry e{600, 500.0, 0.0, 0.0, 4, false};
