@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -171,6 +172,11 @@ const Case kCases[] = {
      },
      "Delay: 2,63"},
 };
+
+// The case by its name in failure reports, not by the structure's bytes.
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CommaCases : public Comma, public testing::WithParamInterface<Case> {};
 
