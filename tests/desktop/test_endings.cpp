@@ -1,13 +1,18 @@
 // The built programs ended every way a desktop ends them, on an X server with a window manager:
 // each ending that lets the program act runs its close (exit status 0, the receiver's settings
 // kept); a lost display crashes nothing and leaves the hive whole, with the settings written.
+// Under a locale with a decimal comma both programs start and end, and the receiver takes, logs and
+// keeps its frequency as such a user types it.
 #include "desktop.h"
 
+#include "support/files.h"
 #include "support/wait.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <ostream>
 
 using namespace std::chrono_literals;
@@ -55,16 +60,22 @@ protected:
     }
     desktop::XTools X() const { return {x_.Display()}; }
 
-    // Starts the program and waits for its main window; for the receiver, types 7000 into the
-    // frequency box and Enter, a setting changed in this run.
-    std::string Start(Program& p, const ProgramCase& c) {
+    // Starts the program and waits for its main window; for the receiver, types the frequency
+    // (7000) into its box and Enter, a setting changed in this run.
+    std::string Start(Program& p, const ProgramCase& c, const std::string& frequency = "7000") {
         std::string w = X().FindWindow(c.title);
         EXPECT_FALSE(w.empty()) << c.name << " showed no window:\n" << p.Output();
         if (w.empty() || !c.settings) return w;
+        EnterFrequency(w, frequency);
+        return w;
+    }
+
+    // Types the frequency into the receiver's box and Enter, and waits until it is taken.
+    void EnterFrequency(const std::string& w, const std::string& frequency) {
         // The click gives the box the focus, and Ctrl+A selects its text for the typing to
         // replace.
         EXPECT_TRUE(X().Send(w, "mousemove --window " + w + " 40 108 click 1") &&
-                    X().Send(w, "key ctrl+a") && X().Send(w, "type --delay 30 7000") &&
+                    X().Send(w, "key ctrl+a") && X().Send(w, "type --delay 30 " + frequency) &&
                     X().Send(w, "key Return"));
         // The program reads its keys in order, so once a menu opened by a later key shows, it
         // has taken the frequency: an ending that comes by another way (a signal, the display
@@ -72,7 +83,6 @@ protected:
         const std::string menu = X().OpenMenu(w, "alt+f");
         EXPECT_FALSE(menu.empty()) << "the File menu did not open";
         EXPECT_TRUE(X().Send(w, "key Escape") && X().Gone(menu) && X().Send(w, "key Escape"));
-        return w;
     }
 
     static void ExpectSettingsKept(const Program& p) {
@@ -188,6 +198,55 @@ TEST_F(Desktop, ASecondRequestEndsTheProgramAtOnce) {
     EXPECT_TRUE(ended == "signal " + std::to_string(SIGINT) ||
                 ended == "signal " + std::to_string(SIGTERM))
         << ended;
+}
+
+// Under a locale with a decimal comma: the receiver takes a frequency typed with the comma, logs
+// it with the comma under a header whose frequency keeps the point, and keeps it as the double it
+// is; the delay meter starts and ends as under any other.
+TEST_F(Desktop, UnderALocaleWithADecimalComma) {
+    ASSERT_EQ(std::system("locale -a | grep -qix 'de_DE\\.utf-\\?8'"), 0)
+        << "the locale de_DE.UTF-8 is missing: run scripts/setup.sh";
+    desktop::Env env = Env();
+    env["LC_ALL"] = "de_DE.UTF-8";
+    Program p(kChirps.exe, env);
+    const std::string w = Start(p, kChirps, "7000,5");
+    ASSERT_FALSE(w.empty());
+
+    // Window > Detect Log, and there File > Log to File... into a file of the test's own.
+    ASSERT_FALSE(X().OpenMenu(w, "alt+w").empty()) << "the Window menu did not open";
+    ASSERT_TRUE(X().Send(w, "key d"));
+    const std::string log = X().FindWindow("^Ionarvo -  Detect Log$");
+    ASSERT_FALSE(log.empty()) << "the detect log did not show";
+    ASSERT_FALSE(X().OpenMenu(log, "alt+f").empty()) << "the detect log's File menu did not open";
+    ASSERT_TRUE(X().Send(log, "key l"));
+    const std::string save = X().FindWindow("^Specify Log File Name$");
+    ASSERT_FALSE(save.empty()) << "the save dialog did not open";
+    const std::filesystem::path file = p.Hive().parent_path().parent_path() / "detect.txt";
+    ASSERT_TRUE(X().Send(save, "type --delay 10 " + file.string()) &&
+                X().Send(save, "key Return") && X().Gone(save));
+
+    EnterFrequency(w, "7000,25");
+    const std::string line = "Receive frequency now 7000,250 kHz\r\n";
+    std::string text;
+    EXPECT_TRUE(support::WaitUntil(
+        [&] {
+            text = support::Slurp(file);
+            return text.find(line) != std::string::npos;
+        },
+        desktop::kPatience, 100ms))
+        << text;
+    const std::string header = "Receive frequency 7000.5 kHz\r\nTiming is out of lock\r\n";
+    EXPECT_EQ(text.substr(text.find("\r\n") + 2), header + line);
+
+    ASSERT_TRUE(End(p, w, Way::FileExit));
+    EXPECT_EQ(p.Ended(desktop::kPatience), "exit 0") << p.Output();
+    EXPECT_TRUE(desktop::HiveWholeWith(p.Hive(), "\"Rx Freq\"=hex:00,00,00,00,40,58,bb,40"));
+
+    Program meter(kLagmeter.exe, env);
+    const std::string mw = Start(meter, kLagmeter);
+    ASSERT_FALSE(mw.empty());
+    ASSERT_TRUE(End(meter, mw, Way::FileExit));
+    EXPECT_EQ(meter.Ended(desktop::kPatience), "exit 0") << meter.Output();
 }
 
 } // namespace
