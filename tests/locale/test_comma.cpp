@@ -41,7 +41,7 @@ public:
     std::string LastLogLine() const { return LogLines().empty() ? "" : LogLines().back(); }
     // A file in the test's folder, chosen in the next save dialog.
     std::string SaveAs(const char* name) {
-        const std::string file = (dir / name).string();
+        std::string file = (dir / name).string();
         dialogs->AnswerSave(file);
         return file;
     }
