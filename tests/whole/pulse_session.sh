@@ -6,6 +6,8 @@
 #   pulse_session.sh stop DIR        stops it.
 # Works for root too (a user daemon: --system=false).
 set -u
+# The sound server and its tools in the tests' own locale, whatever the user's.
+export LC_ALL=C.UTF-8
 cmd="$1"
 dir="$2"
 export HOME="$dir" XDG_RUNTIME_DIR="$dir"
