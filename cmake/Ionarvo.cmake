@@ -95,7 +95,8 @@ function(ionarvo_fuzz name)
 endfunction()
 
 # ionarvo_help_pages(target page...): copies the help pages into help/ beside the program,
-# where its help command looks for them.
+# where its help command looks for them in the build tree, and installs them into the help
+# folder of the data folder, where an installed program looks.
 function(ionarvo_help_pages target)
   set(copies)
   foreach(page IN LISTS ARGN)
@@ -108,6 +109,7 @@ function(ionarvo_help_pages target)
       COMMENT "Help page ${page_name}")
     list(APPEND copies ${copy})
   endforeach()
+  install(FILES ${ARGN} DESTINATION ${IONARVO_INSTALL_HELPDIR})
   add_custom_target(${target}_help DEPENDS ${copies})
   add_dependencies(${target} ${target}_help)
 endfunction()

@@ -1,6 +1,7 @@
 // The application object: Qt's application, the message loop, the main form, the exception
 // display and message boxes; and the one dispatch point of event handlers.
 #include "classicstyle.h"
+#include "desktopidentity.h"
 #include "dialogs.h"
 #include "ending.h"
 #include "eventhook.h"
@@ -68,16 +69,22 @@ void EndAtExit() {
     vcl::RemoveMessageDelivery();
 }
 
-// Qt's command line: the program's name and, where the platform is chosen here, the option that
-// chooses it (an option, not the environment, so programs started from here choose their own).
+// Qt's command line: the program's name; where the platform is chosen here, the option that
+// chooses it (an option, not the environment, so programs started from here choose their own);
+// and the program's window class as the X11 instance name, which otherwise comes from
+// RESOURCE_NAME or the executable's file name.
 std::vector<char*>& QtArguments() {
     static AnsiString path = ProgramPath();
     static AnsiString option = "-platform";
     static AnsiString platform =
         vcl::ChosenPlatform(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"));
+    static AnsiString nameOption = "-name";
+    const char* windowClass = vcl::ProgramDesktopIdentity().windowClass;
+    static AnsiString name = windowClass ? windowClass : "";
     static std::vector<char*> argv = [] {
         std::vector<char*> a{path.data()};
         if (!platform.empty()) a.insert(a.end(), {option.data(), platform.data()});
+        if (!name.empty()) a.insert(a.end(), {nameOption.data(), name.data()});
         a.push_back(nullptr);
         return a;
     }();
@@ -120,6 +127,7 @@ void TApplication::Initialize() {
         static int argc = static_cast<int>(argv.size()) - 1;
         qapp_ = new QApplication(argc, argv.data());
         std::atexit(EndAtExit);
+        vcl::ApplyDesktopIdentity();
     }
     // Qt takes the user's locale for the C library; numbers printed by the C and C++
     // libraries (files) keep the point.

@@ -187,9 +187,10 @@ public:
 
     // A message box with the exception's message, in the application's title.
     void ShowException(Exception* E);
-    // HELP_FINDER or HELP_CONTENTS: opens help/<HelpFile's base name>.html, looked for beside
-    // HelpFile when it names a folder, else in help/ beside the program, in the desktop browser.
-    // A missing page is reported in a message box. False for other commands or a missing page.
+    // HELP_FINDER or HELP_CONTENTS: opens <HelpFile's base name>.html in the desktop browser,
+    // looked for beside HelpFile when it names a folder, else in help/ beside the program, else
+    // in the installed help folder (vcl::FindHelpPage). A missing page is reported in a message
+    // box. False for other commands or a missing page.
     bool HelpCommand(int Command, long Data);
     // A message box with MB_ buttons and icon; returns the ID of the answer.
     int MessageBox(const AnsiString& Text, const AnsiString& Caption, int Flags);

@@ -1,8 +1,10 @@
 // Help: the program's help page in the desktop's browser.
+#include "help.h"
 #include "dialogs.h"
 #include "forms.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -11,6 +13,12 @@ AnsiString ProgramFolder() {
     if (QCoreApplication::instance())
         return AnsiString(QCoreApplication::applicationDirPath().toStdString()) + "/";
     return AnsiString();
+}
+
+AnsiString Absolute(const AnsiString& path) {
+    return AnsiString(
+        QDir::cleanPath(QFileInfo(QString::fromUtf8(path.c_str())).absoluteFilePath())
+            .toStdString());
 }
 
 void HelpMessage(const AnsiString& text) {
@@ -24,30 +32,38 @@ void HelpMessage(const AnsiString& text) {
 
 } // namespace
 
-bool TApplication::HelpCommand(int Command, long Data) {
-    (void)Data;
-    if (Command != HELP_FINDER && Command != HELP_CONTENTS) return false;
-    const AnsiString base = ChangeFileExt(ExtractFileName(helpFile_), "");
-    if (base.empty()) {
-        HelpMessage("No help file is set for this program");
-        return false;
-    }
-    const AnsiString page = base + ".html";
+namespace vcl {
+
+HelpPage FindHelpPage(const AnsiString& helpFile, const AnsiString& programFolder) {
+    const AnsiString page = ChangeFileExt(ExtractFileName(helpFile), "") + ".html";
     std::vector<AnsiString> candidates;
-    const AnsiString folder = ExtractFilePath(helpFile_);
+    const AnsiString folder = ExtractFilePath(helpFile);
     if (!folder.empty()) {
         candidates.push_back(folder + page);
         candidates.push_back(folder + "help/" + page);
     }
-    candidates.push_back(ProgramFolder() + "help/" + page);
-    for (const AnsiString& c : candidates) {
-        if (!FileExists(c)) continue;
-        const AnsiString full(
-            QFileInfo(QString::fromUtf8(c.c_str())).absoluteFilePath().toStdString());
-        if (DialogHost().OpenDocument(full)) return true;
-        HelpMessage("Unable to open the help page " + full);
+    candidates.push_back(programFolder + "help/" + page);
+    candidates.push_back(programFolder + IONARVO_HELP_FROM_BINDIR + "/" + page);
+    for (const AnsiString& c : candidates)
+        if (FileExists(c)) return {Absolute(c), true};
+    return {Absolute(candidates.back()), false};
+}
+
+} // namespace vcl
+
+bool TApplication::HelpCommand(int Command, long Data) {
+    (void)Data;
+    if (Command != HELP_FINDER && Command != HELP_CONTENTS) return false;
+    if (ChangeFileExt(ExtractFileName(helpFile_), "").empty()) {
+        HelpMessage("No help file is set for this program");
         return false;
     }
-    HelpMessage("Cannot find the help page " + candidates.back());
+    const vcl::HelpPage page = vcl::FindHelpPage(helpFile_, ProgramFolder());
+    if (!page.found) {
+        HelpMessage("Cannot find the help page " + page.path);
+        return false;
+    }
+    if (DialogHost().OpenDocument(page.path)) return true;
+    HelpMessage("Unable to open the help page " + page.path);
     return false;
 }

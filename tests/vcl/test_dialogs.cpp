@@ -1,5 +1,6 @@
 // Message boxes, the save dialog's rules, and help, through the scripted dialog host.
 #include "form_render.h"
+#include "help.h"
 #include "qtdialoghost.h"
 #include "scripted_dialog_host.h"
 #include "support/files.h"
@@ -106,6 +107,33 @@ TEST_F(VclDialogs, HelpOpensThePageBesideTheHelpFileOrSaysItIsMissing) {
     EXPECT_EQ(dialogs.History()[0].kind, ScriptedDialogHost::Shown::Document);
     EXPECT_EQ(dialogs.History()[0].document, In("Lgmhelp.html"));
     EXPECT_FALSE(Application->HelpCommand(1234, 0));
+}
+
+// The build tree's copy beside the program comes first; an installed program finds the page
+// where the install rules put it, from its own folder, wherever the prefix is.
+TEST_F(VclDialogs, HelpPageIsBesideTheProgramOrInTheInstalledHelpFolder) {
+    namespace fs = std::filesystem;
+    const fs::path bin = dir / IONARVO_INSTALL_BINDIR;
+    const fs::path installed = dir / IONARVO_INSTALL_HELPDIR / "Ionarvoh.html";
+    const fs::path beside = bin / "help" / "Ionarvoh.html";
+    fs::create_directories(bin);
+    const AnsiString program(bin.string() + "/");
+
+    vcl::HelpPage page = vcl::FindHelpPage("Ionarvoh.hlp", program);
+    EXPECT_FALSE(page.found);
+    EXPECT_EQ(page.path, installed.string()); // where the missing page belongs
+
+    fs::create_directories(installed.parent_path());
+    support::Spit(installed, "<html></html>");
+    page = vcl::FindHelpPage("Ionarvoh.hlp", program);
+    EXPECT_TRUE(page.found);
+    EXPECT_EQ(page.path, installed.string());
+
+    fs::create_directories(beside.parent_path());
+    support::Spit(beside, "<html></html>");
+    page = vcl::FindHelpPage("Ionarvoh.hlp", program);
+    EXPECT_TRUE(page.found);
+    EXPECT_EQ(page.path, beside.string());
 }
 
 } // namespace
