@@ -4,11 +4,13 @@ set(CPACK_PACKAGE_NAME ionarvo)
 set(CPACK_PACKAGE_VENDOR "Palvenor")
 set(CPACK_PACKAGE_CONTACT "Ionarvo developers <ionarvo@palvenor.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "chirp-sounder receiver and receiver delay meter")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Ionarvo (the program chirps) listens to a radio receiver through the sound card, keeps its \
-clock locked to a GPS pulse per second or a time-signal tone, detects ionospheric chirp sounders \
-with a matched filter, names and logs them and draws waterfalls. Lagmeter measures the \
-receiver's own audio delay against a reference pulse.")
+# Lines of the control file's long description, kept short as Debian's tools want them.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "Ionarvo (the program chirps) listens to a radio receiver through the sound"
+  "card, keeps its clock locked to a GPS pulse per second or a time-signal tone,"
+  "detects ionospheric chirp sounders with a matched filter, names and logs them"
+  "and draws waterfalls. Lagmeter measures the receiver's own audio delay"
+  "against a reference pulse.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
