@@ -16,9 +16,8 @@ AnsiString ProgramFolder() {
 }
 
 AnsiString Absolute(const AnsiString& path) {
-    return AnsiString(
-        QDir::cleanPath(QFileInfo(QString::fromUtf8(path.c_str())).absoluteFilePath())
-            .toStdString());
+    return AnsiString(QDir::cleanPath(QFileInfo(QString::fromUtf8(path.c_str())).absoluteFilePath())
+                          .toStdString());
 }
 
 void HelpMessage(const AnsiString& text) {

@@ -86,8 +86,8 @@ TEST_P(InstalledProgram, OpensItsInstalledHelpAndEndsWithZero) {
     const Installed& p = GetParam();
     const fs::path exe = fs::path(prefix_) / IONARVO_INSTALL_BINDIR / p.exe;
     const fs::path page = fs::path(prefix_) / IONARVO_INSTALL_HELPDIR / p.page;
-    const fs::path entry =
-        fs::path(prefix_) / IONARVO_INSTALL_DATADIR / "applications" / (std::string(p.desktopId) + ".desktop");
+    const fs::path entry = fs::path(prefix_) / IONARVO_INSTALL_DATADIR / "applications" /
+                           (std::string(p.desktopId) + ".desktop");
     ASSERT_TRUE(fs::exists(exe)) << exe;
 
     desktop::Program program(exe.string(), Env());
