@@ -28,7 +28,7 @@ others="$(find "$prefix/bin" -mindepth 1 ! -name chirps ! -name Lagmeter)"
 [ -z "$others" ] || fail "installed beside the programs: $others"
 stray="$(find "$prefix" -name 'test_*' -o -name 'bench_*' -o -name 'fuzz_*' -o -name '*_check' \
   -o -name 'lib*.a' -o -name '*.h')"
-[ -z "$stray" ] || fail "installed, but not part of the programs: $stray"
+[ -z "$stray" ] || fail "installed, but none of the programs' files: $stray"
 
 for id in org.palvenor.Ionarvo org.palvenor.Lagmeter; do
   entry="$prefix/share/applications/$id.desktop"
