@@ -181,7 +181,11 @@ void TApplication::Run() {
         Terminate();
     } else {
         mainForm_->Show();
-        if (!terminated_) QCoreApplication::exec();
+        if (!terminated_) {
+            looping_ = true;
+            QCoreApplication::exec();
+            looping_ = false;
+        }
     }
     running_ = false;
 }
@@ -233,7 +237,10 @@ void TApplication::Shutdown() {
 
 void TApplication::Terminate() {
     terminated_ = true;
-    if (QCoreApplication::instance()) QCoreApplication::exit(0);
+    // Only the loop of Run: Qt's exit outside it would end every loop started later in the
+    // process at once (message boxes, modal dialogs, a later run), and Run does not start once
+    // terminated.
+    if (looping_) QCoreApplication::exit(0);
 }
 
 void TApplication::ProcessMessages() {

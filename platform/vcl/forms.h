@@ -219,6 +219,7 @@ private:
     TForm* mainForm_ = nullptr;
     bool terminated_ = false;
     bool running_ = false;
+    bool looping_ = false;        // inside Qt's loop of Run
     bool mainClosing_ = false;    // the main form's close has begun: it runs once a run
     bool closeRequested_ = false; // a request to end came before the loop ran
     QApplication* qapp_ = nullptr;

@@ -140,6 +140,33 @@ TEST_F(VclForms, CreateFormSetsThePointerBeforeOnCreateAndRunEndsWhenTheMainForm
     EXPECT_EQ(Application->MainForm(), nullptr);
 }
 
+// A main form closed before its run (as a test, or a form's own handler, closes it) ends only
+// that run: a box after it still waits for its answer, and a new main form runs a loop of its
+// own, as a second program run in one process does.
+TEST_F(VclForms, AMainFormClosedOutsideTheLoopEndsNoLaterLoop) {
+    TFirstForm* closedEarly = nullptr;
+    Application->CreateForm(closedEarly);
+    closedEarly->Close();
+    EXPECT_TRUE(Application->Terminated());
+    bool boxWaited = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        boxWaited = modal != nullptr;
+        if (modal) modal->close();
+    });
+    ShowMessage("waiting"); // the real Qt box
+    EXPECT_TRUE(boxWaited) << "the box returned before it was shown and answered";
+    delete closedEarly;
+
+    Application->CreateForm(FirstForm);
+    QTimer::singleShot(0, [] { FirstForm->Widget()->close(); });
+    Application->Run();
+    EXPECT_EQ(FirstForm->shows, 1);
+    EXPECT_EQ(FirstForm->closes, 1);
+    delete FirstForm;
+    FirstForm = nullptr;
+}
+
 TEST_F(VclForms, CloseActionsNoneAndFree) {
     auto* form = new TForm(nullptr);
     TCloseAction wanted = caNone;

@@ -37,13 +37,17 @@ AnsiString RenderFormToPng(TForm* form, const AnsiString& name) {
 }
 
 bool PumpUntil(const std::function<bool()>& done, int maxMs) {
-    QElapsedTimer timer;
-    timer.start();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    // Events for 10 ms at a time: a loaded machine's other work goes on. One timer for the whole
+    // wait, so that a loop Qt would not run leaves no timer behind per turn.
+    QEventLoop pause;
+    QTimer turn;
+    turn.setInterval(10);
+    QObject::connect(&turn, &QTimer::timeout, &pause, &QEventLoop::quit);
+    turn.start();
     while (!done()) {
-        if (timer.elapsed() >= maxMs) return false;
-        // Sleeps until an event or 10 ms have passed: a loaded machine's other work goes on.
-        QEventLoop pause;
-        QTimer::singleShot(10, &pause, &QEventLoop::quit);
+        if (elapsed.elapsed() >= maxMs) return false;
         pause.exec();
     }
     return true;
