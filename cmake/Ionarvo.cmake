@@ -51,12 +51,20 @@ function(ionarvo_gtest name)
     return()
   endif()
   set(properties)
+  set(environment)
   if(T_QT)
-    set(properties PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    set(environment "QT_QPA_PLATFORM=offscreen")
+    set(properties PROPERTIES ENVIRONMENT ${environment})
   endif()
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${properties}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  # The quick suites' programs, each also run whole as one process (scripts/run-whole.sh): the
+  # program, its working directory and environment, as CTest runs its tests.
+  if(NOT "realtime" IN_LIST T_LABELS AND NOT "soak" IN_LIST T_LABELS)
+    set_property(GLOBAL APPEND PROPERTY IONARVO_WHOLE_RUNS
+      "$<TARGET_FILE:${name}>\t${CMAKE_CURRENT_BINARY_DIR}\t${environment}")
+  endif()
   if(T_LABELS)
     # Set once the discovered tests are known (the discovery's own properties take one value).
     set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
@@ -70,6 +78,14 @@ function(ionarvo_gtest name)
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
   endif()
 endfunction()
+
+# <build tree>/whole-runs.txt: a line per program of the quick suites, fields apart by tabs.
+function(ionarvo_write_whole_runs)
+  get_property(runs GLOBAL PROPERTY IONARVO_WHOLE_RUNS)
+  list(JOIN runs "\n" text)
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/whole-runs.txt CONTENT "${text}\n")
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL ionarvo_write_whole_runs)
 
 # ionarvo_fuzz(name SOURCES ... LIBS ...): a libFuzzer target, built only in the fuzz build,
 # run by CTest for a bounded time with its seed corpus folder (if any) next to the source.

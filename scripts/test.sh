@@ -30,6 +30,7 @@ preset_run() {
 scripts/setup.sh || exit 1
 scripts/build.sh || exit 1
 step "tests (Release)" ctest --preset release -j "$jobs"
+step "test programs whole (Release)" scripts/run-whole.sh build
 step "install and package" scripts/check-install.sh
 step "format" scripts/check-format.sh
 step "clang-tidy" scripts/check-tidy.sh

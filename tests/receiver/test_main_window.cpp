@@ -14,7 +14,6 @@
 #include "registry.h"
 
 #include <QApplication>
-#include <QTimer>
 #include <QWidget>
 
 #include <cmath>
@@ -354,18 +353,23 @@ TEST(WinMainRun, CreatesTheNineFormsRunsAndReturnsWhenTheMainWindowCloses) {
     std::vector<std::string> order;
     std::vector<std::string> log;
     bool shownAtClose = false;
-    QTimer::singleShot(0, [&] {
-        for (TForm* f :
-             std::initializer_list<TForm*>{ChirpForm, ConfigDlg, StatsForm, DetectForm, WFDlg,
-                                           PeriodDlg, ParamForm, AboutForm, SlowDlg})
-            order.push_back(f ? f->Caption() : "(none)");
-        vcl::testing::PumpUntil([] { return DetectForm->DetectBox->Lines()->Count() >= 2; });
-        for (int i = 0; i < DetectForm->DetectBox->Lines()->Count(); ++i)
-            log.push_back(DetectForm->DetectBox->Lines()->Strings(i));
-        shownAtClose = ChirpForm->Visible();
-        ChirpForm->Close();
-    });
-    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 0), 0);
+    int result = -1;
+    EXPECT_TRUE(vcl::testing::RunLoopWithin(
+        [&] { result = WinMain(nullptr, nullptr, nullptr, 0); },
+        [&] {
+            for (TForm* f :
+                 std::initializer_list<TForm*>{ChirpForm, ConfigDlg, StatsForm, DetectForm, WFDlg,
+                                               PeriodDlg, ParamForm, AboutForm, SlowDlg})
+                order.push_back(f ? f->Caption() : "(none)");
+            vcl::testing::PumpUntil([] { return DetectForm->DetectBox->Lines()->Count() >= 2; });
+            for (int i = 0; i < DetectForm->DetectBox->Lines()->Count(); ++i)
+                log.push_back(DetectForm->DetectBox->Lines()->Strings(i));
+            shownAtClose = ChirpForm->Visible();
+            ChirpForm->Close();
+        },
+        60000))
+        << "WinMain's loop did not run, or still ran 60 s on: the main window did not close it";
+    EXPECT_EQ(result, 0);
     EXPECT_EQ(Application->Title(), "Ionarvo");
     EXPECT_EQ(Application->HelpFile(), "Ionarvoh.hlp");
     // The title is not Qt's display name, which the desktop would append to every caption.

@@ -5,7 +5,9 @@
 #include "support/separator.h"
 #include "support/unprivileged.h"
 
+#include <clocale>
 #include <locale>
+#include <string>
 
 namespace stats {
 namespace {
@@ -78,7 +80,9 @@ TEST_F(StatsTest, FrequencyAlwaysWithAPoint) {
         {-12.5, "-12.500000"},
     };
     const support::ScopedSeparator comma(',');
-    // Also with a program-wide C++ locale that writes a comma and groups thousands.
+    // Also with a program-wide C++ locale that writes a comma and groups thousands. Putting the
+    // C++ one back sets the C library's, which is put back after it.
+    const std::string cBefore = std::setlocale(LC_ALL, nullptr);
     const std::locale before = std::locale::global(std::locale(std::locale::classic(), new Comma));
     for (const auto& c : cases) {
         TheChirpSP.SetRxFreq(c.khz);
@@ -87,6 +91,7 @@ TEST_F(StatsTest, FrequencyAlwaysWithAPoint) {
         EXPECT_EQ(FrequencyLine(Slurp(file)), std::string("Frequency ") + c.text + " kHz");
     }
     std::locale::global(before);
+    std::setlocale(LC_ALL, cBefore.c_str());
 }
 
 TEST_F(StatsTest, SaveAsClearAndSaveAgain) {

@@ -27,6 +27,7 @@
 namespace {
 
 using vcl::testing::PumpUntil;
+using vcl::testing::RunLoopWithin;
 using vcl::testing::ScriptedDialogHost;
 
 class VclForms : public ::testing::Test {
@@ -130,8 +131,9 @@ TEST_F(VclForms, CreateFormSetsThePointerBeforeOnCreateAndRunEndsWhenTheMainForm
     EXPECT_EQ(second->closes, 1);
 
     // The main form's close box ends the loop.
-    QTimer::singleShot(0, [] { FirstForm->Widget()->close(); });
-    Application->Run();
+    EXPECT_TRUE(
+        RunLoopWithin([] { Application->Run(); }, [] { FirstForm->Widget()->close(); }, 10000))
+        << "the main form's close box did not end the loop";
     EXPECT_EQ(FirstForm->shows, 1);
     EXPECT_EQ(FirstForm->closes, 1);
     EXPECT_TRUE(Application->Terminated());
@@ -159,8 +161,9 @@ TEST_F(VclForms, AMainFormClosedOutsideTheLoopEndsNoLaterLoop) {
     delete closedEarly;
 
     Application->CreateForm(FirstForm);
-    QTimer::singleShot(0, [] { FirstForm->Widget()->close(); });
-    Application->Run();
+    EXPECT_TRUE(
+        RunLoopWithin([] { Application->Run(); }, [] { FirstForm->Widget()->close(); }, 10000))
+        << "the new main form's loop did not run, or its close box did not end it";
     EXPECT_EQ(FirstForm->shows, 1);
     EXPECT_EQ(FirstForm->closes, 1);
     delete FirstForm;

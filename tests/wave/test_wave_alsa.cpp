@@ -1,12 +1,13 @@
 // The ALSA path, without a sound card: the test process gets its own ALSA configuration, in
 // which "default" captures from a file (the file plugin's infile over a null device).
 #include "support/files.h"
+#include "support/scoped_env.h"
 #include "wave_test_util.h"
 #include "wavesource.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <optional>
 #include <string>
 
 using namespace wavetest;
@@ -31,7 +32,8 @@ protected:
     void UseConfig(const std::string& name, const std::string& text) {
         const std::string path = files_.Path(name);
         support::Spit(path, text);
-        setenv("ALSA_CONFIG_PATH", path.c_str(), 1);
+        config_.reset();
+        config_.emplace("ALSA_CONFIG_PATH", path);
     }
 
     // Raw S16_LE stereo numbered frames.
@@ -60,6 +62,7 @@ protected:
 
     TempFiles files_;
     HWAVEIN hwi_ = nullptr;
+    std::optional<support::ScopedEnv> config_; // put back before the file it names goes
 };
 
 TEST_F(WaveAlsa, DefaultDeviceDeliversTheCapturedBytes) {

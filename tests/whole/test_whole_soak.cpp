@@ -35,6 +35,7 @@ TEST_F(Soak, DaysThroughTheHandlerKeepMemoryFlat) {
     const char* env = std::getenv("IONARVO_SOAK_HOURS");
     const double hours = env ? std::atof(env) : 8.0;
     ASSERT_GT(hours, 0.4);
+    runLimitMs = static_cast<int>(hours * 10 * 60 * 1000); // far beyond a slow machine's pace
 
     synth::Scene s;
     s.SampleRateHz = 11025;

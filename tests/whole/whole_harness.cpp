@@ -8,8 +8,6 @@
 #include "support/wav.h"
 #include "whole_scene.h"
 
-#include <QTimer>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -228,12 +226,18 @@ int WholeProgram::RunProgram(const std::function<void()>& script) {
         cardUs_ = 0;
         source->SetClock([this] { return cardUs_.load(); });
     }
-    QTimer::singleShot(0, [&] {
-        script();
-        if (ChirpForm && Application->MainForm() == ChirpForm && !Application->Terminated())
-            ChirpForm->Close();
-    });
-    return WinMain(nullptr, nullptr, nullptr, 0);
+    int result = -1;
+    EXPECT_TRUE(vcl::testing::RunLoopWithin(
+        [&] { result = WinMain(nullptr, nullptr, nullptr, 0); },
+        [&] {
+            script();
+            if (ChirpForm && Application->MainForm() == ChirpForm && !Application->Terminated())
+                ChirpForm->Close();
+        },
+        runLimitMs))
+        << "WinMain's loop did not run, or still ran " << runLimitMs / 1000
+        << " s on: the program was not closed";
+    return result;
 }
 
 double WholeProgram::AudioTime() const {

@@ -74,8 +74,10 @@ protected:
     void StoreGpsSettings(double rxFreqKHz, double rxDelayMs, const std::string& station);
 
     // Runs WinMain; script runs inside its message loop and closes the main window when done
-    // (if it does not, the harness closes it). Returns WinMain's result.
+    // (if it does not, the harness closes it). Returns WinMain's result. A run whose loop does not
+    // start, or still runs after runLimitMs of the wall clock, is ended and fails the test.
     int RunProgram(const std::function<void()>& script);
+    int runLimitMs = 10 * 60 * 1000;
 
     // Hands captured buffers to the main window until done() holds after one, or `seconds` of
     // audio have passed. While NMEA is on, the GPS receiver's sentence for each true second comes

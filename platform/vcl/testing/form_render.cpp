@@ -53,4 +53,21 @@ bool PumpUntil(const std::function<bool()>& done, int maxMs) {
     return true;
 }
 
+bool RunLoopWithin(const std::function<void()>& run, const std::function<void()>& inside,
+                   int maxMs) {
+    QObject scope; // the timers go with the call, whether the loop ran or not
+    bool ran = false;
+    bool overran = false;
+    QTimer::singleShot(0, &scope, [&] {
+        ran = true;
+        inside();
+    });
+    QTimer::singleShot(maxMs, &scope, [&] {
+        overran = true;
+        Application->Terminate();
+    });
+    run();
+    return ran && !overran;
+}
+
 } // namespace vcl::testing

@@ -20,4 +20,10 @@ bool RenderFormToFile(TForm* form, const AnsiString& path);
 // Runs the event loop until done() is true or maxMs have passed; returns done().
 bool PumpUntil(const std::function<bool()>& done, int maxMs = 2000);
 
+// Runs run (Application->Run, or WinMain, which runs it) with inside called once from within the
+// application's loop, and ends the loop if it still runs after maxMs. False when it had to, or
+// when inside never ran: nothing of the call is left to run in a later test either way.
+bool RunLoopWithin(const std::function<void()>& run, const std::function<void()>& inside,
+                   int maxMs);
+
 } // namespace vcl::testing
