@@ -2,7 +2,7 @@
 # what the install rules install, under /usr.
 set(CPACK_PACKAGE_NAME ionarvo)
 set(CPACK_PACKAGE_VENDOR "Palvenor")
-set(CPACK_PACKAGE_CONTACT "Ionarvo developers <ionarvo@palvenor.org>")
+set(CPACK_PACKAGE_CONTACT "${IONARVO_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "chirp-sounder receiver and receiver delay meter")
 # Lines of the control file's long description, kept short as Debian's tools want them.
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Checks what a user gets from the Release build (build/) when installing it: `cmake --install`
-# into a fresh prefix gives both programs, their help pages, two desktop entries and their
-# AppStream data that validate, and the icons the entries name, and nothing of the tests; the
-# Debian package holds the same under /usr with Depends from the programs' libraries; and the
-# installed and the unpacked programs open their installed help and end with 0
+# into a fresh prefix gives both programs, their help and manual pages, the changelog, two desktop
+# entries and their AppStream data that validate, and the icons the entries name, and nothing of
+# the tests; the Debian package holds the same under /usr with Depends from the programs'
+# libraries; and the installed and the unpacked programs open their installed help and end with 0
 # (tests/desktop/check_installed, on an X server of its own).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,7 +21,8 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 # The files a desktop needs, and only those: the two programs are all that goes into bin, and
 # no test, benchmark or fuzz target is installed anywhere.
-for f in bin/chirps bin/Lagmeter share/ionarvo/help/Ionarvoh.html share/ionarvo/help/Lgmhelp.html; do
+for f in bin/chirps bin/Lagmeter share/ionarvo/help/Ionarvoh.html share/ionarvo/help/Lgmhelp.html \
+  share/man/man1/chirps.1.gz share/man/man1/Lagmeter.1.gz share/doc/ionarvo/changelog.gz; do
   [ -f "$prefix/$f" ] || fail "not installed: $f"
 done
 others="$(find "$prefix/bin" -mindepth 1 ! -name chirps ! -name Lagmeter)"
