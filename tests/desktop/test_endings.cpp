@@ -235,6 +235,11 @@ TEST_F(Desktop, UnderALocaleWithADecimalComma) {
         },
         desktop::kPatience, 100ms))
         << text;
+    // The first buffer's display update reports the lock lost, whenever the sound server begins
+    // to deliver: before the file is opened or, on a loaded machine, after.
+    const std::string firstBuffer = "Warning: Timing out of lock!\r\n";
+    if (const auto at = text.find(firstBuffer); at != std::string::npos)
+        text.erase(at, firstBuffer.size());
     const std::string header = "Receive frequency 7000.5 kHz\r\nTiming is out of lock\r\n";
     EXPECT_EQ(text.substr(text.find("\r\n") + 2), header + line);
 

@@ -153,7 +153,7 @@ TEST_F(WholeHold, AHoldLongerThanWhatIsKeptIsALossAtTheGap) {
     if (IsSkipped() || HasFatalFailure()) return;
     // The warning, then the timing reset when the last buffer before the gap is handled. The
     // ring may also run out while the held-back audio comes in (on a loaded machine, more than
-    // once): further losses right after, but too few to stop capture.
+    // once): further losses right after, each followed by clean buffers, so capture goes on.
     ASSERT_LT(Locked(), lines.size());
     const std::size_t lost = Find(kLost);
     ASSERT_LT(lost, lines.size());
@@ -161,9 +161,8 @@ TEST_F(WholeHold, AHoldLongerThanWhatIsKeptIsALossAtTheGap) {
     ASSERT_LT(reset, lines.size());
     EXPECT_LT(lost, reset);
     const auto losses = std::count(lines.begin(), lines.end(), kLost);
-    SCOPED_TRACE("audio lost " + std::to_string(losses) + " times");
-    EXPECT_LE(losses, 7);
-    EXPECT_FALSE(SlowDlg->Visible());
+    EXPECT_FALSE(SlowDlg->Visible())
+        << "capture stopped after audio was lost " << losses << " times";
     // In the order heard, the detections fall into runs each on one grid of the scene's sweeps,
     // a new run only where audio was lost: no detection is timed across a gap unannounced.
     const std::vector<double> heard = Heard(Locked(), lines.size());

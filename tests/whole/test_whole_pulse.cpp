@@ -38,6 +38,7 @@ TEST_F(WholePulse, TenMinutesThroughTheSoundServer) {
     // at its own pace and the program records what comes when it comes, so the harness can only
     // count the frames that arrive, and the run takes its ten minutes.
     SetWaveSource(nullptr);
+    runLimitMs = 14 * 60 * 1000; // its ten minutes and more, within CTest's limit of fifteen
     const fs::path logFile = dir / "pulse.txt";
 
     const int result = RunProgram([&] {
