@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every check: all test suites in Release (the real-time and soak runs
-# too), the format and clang-tidy checks, the quick suites under AddressSanitizer and
+# too), each quick suite's program once more whole and shuffled, the install and the Debian
+# package, the format and clang-tidy checks, the quick suites under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the threaded suites under ThreadSanitizer, and each fuzz target for
 # a bounded time. Every step runs; the summary names the ones that failed.
 set -uo pipefail
