@@ -127,4 +127,12 @@ void SteppedCaptureTest::Drain() {
     }
 }
 
+int RunWinMainWithin(const std::function<void()>& inside, int maxMs, const std::string& waitedFor) {
+    int result = -1;
+    EXPECT_TRUE(vcl::testing::RunLoopWithin([&] { result = WinMain(nullptr, nullptr, nullptr, 0); },
+                                            inside, maxMs))
+        << "WinMain's loop did not run, or still ran " << maxMs / 1000 << " s on: " << waitedFor;
+    return result;
+}
+
 } // namespace rx

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -85,6 +86,11 @@ private:
     std::optional<support::TempDir> temp_;
     fs::path oldCwd_;
 };
+
+// Runs the receiver's WinMain with inside called once from within its message loop. A loop that
+// does not start, or still runs after maxMs of the wall clock, is ended and fails the test, saying
+// what it waited for. Returns WinMain's result (-1 when it did not run).
+int RunWinMainWithin(const std::function<void()>& inside, int maxMs, const std::string& waitedFor);
 
 // Sound in real time on a clock the test moves, with the main window open and showing; the test
 // hands each buffer message to the main window itself, so the capture ring's state at every

@@ -9,7 +9,6 @@
 #include "ChStatsU.h"
 #include "ChWFDlgU.h"
 #include "ChirpDPU.h"
-#include "ChirpsMain.h"
 #include "receiver_harness.h"
 #include "registry.h"
 
@@ -353,9 +352,7 @@ TEST(WinMainRun, CreatesTheNineFormsRunsAndReturnsWhenTheMainWindowCloses) {
     std::vector<std::string> order;
     std::vector<std::string> log;
     bool shownAtClose = false;
-    int result = -1;
-    EXPECT_TRUE(vcl::testing::RunLoopWithin(
-        [&] { result = WinMain(nullptr, nullptr, nullptr, 0); },
+    const int result = RunWinMainWithin(
         [&] {
             for (TForm* f :
                  std::initializer_list<TForm*>{ChirpForm, ConfigDlg, StatsForm, DetectForm, WFDlg,
@@ -367,8 +364,7 @@ TEST(WinMainRun, CreatesTheNineFormsRunsAndReturnsWhenTheMainWindowCloses) {
             shownAtClose = ChirpForm->Visible();
             ChirpForm->Close();
         },
-        60000))
-        << "WinMain's loop did not run, or still ran 60 s on: the main window did not close it";
+        60000, "the main window did not close it");
     EXPECT_EQ(result, 0);
     EXPECT_EQ(Application->Title(), "Ionarvo");
     EXPECT_EQ(Application->HelpFile(), "Ionarvoh.hlp");

@@ -1,6 +1,5 @@
 #include "whole_harness.h"
 
-#include "ChirpsMain.h"
 #include "messages.h"
 #include "posting.h"
 #include "registry.h"
@@ -226,18 +225,13 @@ int WholeProgram::RunProgram(const std::function<void()>& script) {
         cardUs_ = 0;
         source->SetClock([this] { return cardUs_.load(); });
     }
-    int result = -1;
-    EXPECT_TRUE(vcl::testing::RunLoopWithin(
-        [&] { result = WinMain(nullptr, nullptr, nullptr, 0); },
+    return rx::RunWinMainWithin(
         [&] {
             script();
             if (ChirpForm && Application->MainForm() == ChirpForm && !Application->Terminated())
                 ChirpForm->Close();
         },
-        runLimitMs))
-        << "WinMain's loop did not run, or still ran " << runLimitMs / 1000
-        << " s on: the program was not closed";
-    return result;
+        runLimitMs, "the program was not closed");
 }
 
 double WholeProgram::AudioTime() const {
