@@ -14,7 +14,7 @@ if [ $# -eq 0 ]; then
   # Every translation unit of ours; headers are checked through them.
   set -- "$root/(platform|receiver|delaymeter|dsp|tests|bench)/"
 fi
-run-clang-tidy-14 -p build -j "$jobs" -quiet "$@" > build/clang-tidy.log 2>&1 || {
+run-clang-tidy -p build -j "$jobs" -quiet "$@" > build/clang-tidy.log 2>&1 || {
   sed 's/\x1b\[[0-9;]*m//g' build/clang-tidy.log | grep -E 'warning:|error:' | sort -u >&2
   echo "clang-tidy found the above (whole output: build/clang-tidy.log)" >&2
   exit 1

@@ -7,7 +7,7 @@ PACKAGES=(
   qt6-base-dev libgl-dev
   libasound2-dev alsa-utils
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  clang libclang-rt-14-dev clang-format clang-tidy-14
+  clang libclang-rt-dev clang-format clang-tidy
   fonts-liberation2
   pulseaudio pulseaudio-utils libasound2-plugins
   xvfb openbox xdotool wmctrl x11-utils weston xwayland qt6-wayland

@@ -8,7 +8,7 @@
 TButton::TButton(TComponent* AOwner) : TWinControl(AOwner, new QPushButton) {
     auto* b = static_cast<QPushButton*>(Widget());
     b->setAutoDefault(false);
-    QObject::connect(b, &QPushButton::clicked, [this] { Click(); });
+    QObject::connect(b, &QPushButton::clicked, Connections(), [this] { Click(); });
     SetBounds(Left(), Top(), 75, 25);
     ApplyFont();
     ApplyColor();
@@ -35,7 +35,8 @@ void TButton::Click() {
 TCheckBox::TCheckBox(TComponent* AOwner) : TWinControl(AOwner, new QCheckBox) {
     SetParentColor(true);
     auto* c = static_cast<QCheckBox*>(Widget());
-    QObject::connect(c, &QCheckBox::toggled, [this] { vcl::FireEvent(OnClick, this); });
+    QObject::connect(c, &QCheckBox::toggled, Connections(),
+                     [this] { vcl::FireEvent(OnClick, this); });
     SetBounds(Left(), Top(), 97, 17);
     ApplyFont();
     ApplyColor();

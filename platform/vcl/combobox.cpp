@@ -46,7 +46,7 @@ TComboBox::TComboBox(TComponent* AOwner)
     auto* box = static_cast<QComboBox*>(Widget());
     box->setInsertPolicy(QComboBox::NoInsert);
     SetStyle(csDropDown);
-    QObject::connect(box, &QComboBox::activated, [this](int index) {
+    QObject::connect(box, &QComboBox::activated, Connections(), [this](int index) {
         if (syncing_) return;
         itemIndex_ = index;
         vcl::FireEvent(OnChange, this);
@@ -68,7 +68,7 @@ void TComboBox::SetStyle(TComboBoxStyle style) {
     auto* box = static_cast<QComboBox*>(Widget());
     box->setEditable(style != csDropDownList);
     if (QLineEdit* edit = box->lineEdit()) {
-        QObject::connect(edit, &QLineEdit::textEdited, [this] {
+        QObject::connect(edit, &QLineEdit::textEdited, Connections(), [this] {
             if (syncing_) return;
             itemIndex_ = -1; // typed text is no entry of the list
             vcl::FireEvent(OnChange, this);

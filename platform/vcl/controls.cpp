@@ -25,7 +25,7 @@ TControl* ControlOf(const QWidget* widget) {
 } // namespace vcl
 
 TControl::TControl(TComponent* AOwner, QWidget* widget, bool autoParent)
-    : TComponent(AOwner), widget_(widget) {
+    : TComponent(AOwner), widget_(widget), connections_(std::make_unique<QObject>()) {
     widget_->setProperty(kControlProperty, QVariant::fromValue<void*>(this));
     font_.OnChange = [this](TObject*) {
         parentFont_ = false;
@@ -38,9 +38,9 @@ TControl::TControl(TComponent* AOwner, QWidget* widget, bool autoParent)
 
 TControl::~TControl() {
     destroying_ = true;
+    connections_.reset();
     if (parent_) parent_->RemoveChild(this);
     if (widget_) {
-        QObject::disconnect(widget_, nullptr, nullptr, nullptr);
         widget_->setProperty(kControlProperty, QVariant());
         delete widget_;
         widget_ = nullptr;

@@ -5,9 +5,11 @@
 #include "graphics.h"
 
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
+class QObject;
 class QWidget;
 class TControl;
 class TWinControl;
@@ -109,12 +111,17 @@ protected:
     void SetVisibleFlag(bool visible) { visible_ = visible; }
     // From here on children leaving cause no new layout.
     void BeginDestroy() { destroying_ = true; }
+    // The context of every connection the layer makes for this control. It goes first when the
+    // control is freed, so no signal of the widget reaches a control half taken down, while the
+    // widget's other connections (Qt's own, to destroyed() among them) see the widget go.
+    QObject* Connections() const { return connections_.get(); }
     void ParentFontChanged(const TFont& font);
     void ParentColorChanged();
 
 private:
     friend class TWinControl;
     QWidget* widget_ = nullptr;
+    std::unique_ptr<QObject> connections_;
     TWinControl* parent_ = nullptr;
     TFont font_;
     TColor color_ = clBtnFace;

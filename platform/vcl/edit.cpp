@@ -41,7 +41,8 @@ private:
 TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner, new EditWidget(this)) {
     SetColor(clWindow);
     auto* e = static_cast<QLineEdit*>(Widget());
-    QObject::connect(e, &QLineEdit::textChanged, [this] { vcl::FireEvent(OnChange, this); });
+    QObject::connect(e, &QLineEdit::textChanged, Connections(),
+                     [this] { vcl::FireEvent(OnChange, this); });
     SetBounds(Left(), Top(), 121, 21);
     ApplyFont();
 }

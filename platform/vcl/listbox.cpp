@@ -77,7 +77,7 @@ private:
 TListBox::TListBox(TComponent* AOwner)
     : TWinControl(AOwner, new ListWidget(this)), items_(std::make_unique<TListBoxStrings>(this)) {
     auto* list = static_cast<ListWidget*>(Widget());
-    QObject::connect(list, &QListWidget::itemSelectionChanged, [this, list] {
+    QObject::connect(list, &QListWidget::itemSelectionChanged, Connections(), [this, list] {
         if (syncing_) return;
         list->changedDuringPress = true;
         vcl::FireEvent(OnClick, this);

@@ -122,7 +122,7 @@ TMemo::TMemo(TComponent* AOwner)
     // The text starts a pixel inside the frame, as in the class library's own memo, so a
     // heading laid out over its columns stands over them.
     edit->document()->setDocumentMargin(1);
-    QObject::connect(edit, &QPlainTextEdit::textChanged, [this] {
+    QObject::connect(edit, &QPlainTextEdit::textChanged, Connections(), [this] {
         if (lines_->syncing) return;
         lines_->TakeFromDocument();
         vcl::FireEvent(OnChange, this);

@@ -72,7 +72,7 @@ void TRadioGroup::RebuildButtons() {
         auto* b = new QRadioButton(vcl::ToQString(items_->Strings(i)), Widget());
         b->setAutoExclusive(false);
         b->setFont(Widget()->font());
-        QObject::connect(b, &QRadioButton::clicked, [this, i] { ButtonToggled(i); });
+        QObject::connect(b, &QRadioButton::clicked, Connections(), [this, i] { ButtonToggled(i); });
         b->show();
         buttons_.push_back(b);
     }

@@ -32,7 +32,8 @@ TCSpinEdit::TCSpinEdit(TComponent* AOwner) : TWinControl(AOwner, new SpinWidget)
     SpinWidget* s = Spin(Widget());
     s->ApplyRange();
     s->setValue(0);
-    QObject::connect(s, &QSpinBox::valueChanged, [this] { vcl::FireEvent(OnChange, this); });
+    QObject::connect(s, &QSpinBox::valueChanged, Connections(),
+                     [this] { vcl::FireEvent(OnChange, this); });
     SetColor(clWindow);
     SetBounds(Left(), Top(), 121, 22);
     ApplyFont();

@@ -13,7 +13,8 @@ TTrackBar::TTrackBar(TComponent* AOwner) : TWinControl(AOwner, new QSlider(Qt::H
     SetParentColor(true);
     QSlider* s = Slider(Widget());
     s->setRange(0, 10);
-    QObject::connect(s, &QSlider::valueChanged, [this] { vcl::FireEvent(OnChange, this); });
+    QObject::connect(s, &QSlider::valueChanged, Connections(),
+                     [this] { vcl::FireEvent(OnChange, this); });
     SetBounds(Left(), Top(), 150, 45);
     ApplyTicks();
     ApplyFont();

@@ -8,6 +8,7 @@
 #include "support/scoped_env.h"
 #include "vcl.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -23,6 +24,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -189,6 +191,38 @@ TEST_F(VclForms, CloseActionsNoneAndFree) {
     form->Close();
     EXPECT_FALSE(form->Visible());
     EXPECT_TRUE(PumpUntil([&] { return destroyed; }));
+}
+
+// Qt keeps what it knows of a widget (its accessible interface, which a screen reader asks for)
+// until the widget's destroyed() tells it the widget is gone. A freed control, and a freed form
+// with its controls, must leave nothing there that a later widget at the same address would be
+// taken for.
+TEST_F(VclForms, FreedControlsLeaveNoAccessibleInterfaceBehind) {
+    auto* form = new TForm(nullptr);
+    const auto idOf = [](const TControl* control) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control->Widget());
+        return face ? QAccessible::uniqueId(face) : QAccessible::Id{0};
+    };
+    auto* alone = new TEdit(form);
+    const QAccessible::Id aloneId = idOf(alone);
+    ASSERT_NE(aloneId, 0U);
+    delete alone;
+    EXPECT_EQ(QAccessible::accessibleInterface(aloneId), nullptr) << "a freed edit box";
+
+    const std::vector<TControl*> controls = {form,
+                                             new TEdit(form),
+                                             new TButton(form),
+                                             new TListBox(form),
+                                             new TMemo(form),
+                                             new TCheckBox(form)};
+    std::vector<QAccessible::Id> ids;
+    for (const TControl* control : controls) {
+        ids.push_back(idOf(control));
+        ASSERT_NE(ids.back(), 0U);
+    }
+    delete form;
+    for (size_t i = 0; i < ids.size(); ++i)
+        EXPECT_EQ(QAccessible::accessibleInterface(ids[i]), nullptr) << "control " << i;
 }
 
 class TPaintForm : public TForm {
