@@ -13,6 +13,7 @@ PACKAGES=(
   xvfb openbox xdotool wmctrl x11-utils weston xwayland qt6-wayland
   locales
   desktop-file-utils appstream dpkg-dev file
+  debootstrap rsync
 )
 
 SUDO=""

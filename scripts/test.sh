@@ -2,25 +2,13 @@
 # Sets up, builds and runs every check: all test suites in Release (the real-time and soak runs
 # too), each quick suite's program once more whole and shuffled, the install and the Debian
 # package, the format and clang-tidy checks, the quick suites under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the threaded suites under ThreadSanitizer, and each fuzz target for
-# a bounded time. Every step runs; the summary names the ones that failed.
+# UndefinedBehaviorSanitizer, the threaded suites under ThreadSanitizer, each fuzz target for a
+# bounded time, and the build, tests and package on a fresh Debian 13 system
+# (scripts/check-release.sh). Every step runs; the summary names the ones that failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 jobs="$(nproc 2>/dev/null || echo 2)"
-failed=()
-
-step() {
-  local name="$1"
-  shift
-  echo "=== $name"
-  local start=$SECONDS
-  if "$@"; then
-    echo "=== $name: passed in $((SECONDS - start)) s"
-  else
-    echo "=== $name: FAILED after $((SECONDS - start)) s"
-    failed+=("$name")
-  fi
-}
+. scripts/steps.sh
 
 # A sanitizer or fuzz build from its preset: configure, build what it tests, run it.
 preset_run() {
@@ -38,9 +26,6 @@ step "clang-tidy" scripts/check-tidy.sh
 step "AddressSanitizer + UndefinedBehaviorSanitizer" preset_run asan
 step "ThreadSanitizer" preset_run tsan
 step "fuzz" preset_run fuzz
+step "Debian 13" scripts/check-release.sh trixie
 
-if [ ${#failed[@]} -gt 0 ]; then
-  printf 'Failed: %s\n' "${failed[@]}"
-  exit 1
-fi
-echo "Every check passed."
+summary "Every check passed."

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The checks scripts/check-release.sh runs inside the fresh system it made, from the project's
+# copy there: the set-up as it stands, the Release build (any compiler warning fails it), every
+# test but the ten-minute run through the sound server, each quick test program whole and
+# shuffled, and the install check with the Debian package built on this release.
+set -uo pipefail
+cd "$(dirname "$0")/.." || exit 1
+. scripts/steps.sh
+jobs="$(nproc 2>/dev/null || echo 2)"
+release="$(. /etc/os-release && echo "$PRETTY_NAME")"
+
+# The set-up's output, shown only when it fails.
+setup() {
+  scripts/setup.sh >/var/log/ionarvo-setup.txt 2>&1 || {
+    tail -n 40 /var/log/ionarvo-setup.txt
+    return 1
+  }
+}
+
+# The build's own output, kept in build/, with what the compiler warned of.
+build_without_warnings() {
+  mkdir -p build
+  scripts/build.sh >build/build-output.txt 2>&1 || {
+    tail -n 40 build/build-output.txt
+    return 1
+  }
+  if grep -E 'warning:' build/build-output.txt; then
+    echo "the build on $release warns (whole output: build/build-output.txt)"
+    return 1
+  fi
+}
+
+step "set-up ($release)" setup || exit 1
+step "build ($release)" build_without_warnings || exit 1
+step "tests ($release)" ctest --preset release -j "$jobs" \
+  -E '^WholePulse\.TenMinutesThroughTheSoundServer$'
+step "test programs whole ($release)" scripts/run-whole.sh build
+step "install and package ($release)" scripts/check-install.sh
+summary "Every check passed on $release."
