@@ -129,3 +129,17 @@ function(ionarvo_help_pages target)
   add_custom_target(${target}_help DEPENDS ${copies})
   add_dependencies(${target} ${target}_help)
 endfunction()
+
+# ionarvo_install_program(target): installs the program into the programs' folder. Stripped (by
+# cpack, or cmake --install --strip), it also loses the compiler's notes, as Debian strips.
+function(ionarvo_install_program target)
+  install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      set(dir \"${CMAKE_INSTALL_BINDIR}\")
+      cmake_path(ABSOLUTE_PATH dir BASE_DIRECTORY \"\${CMAKE_INSTALL_PREFIX}\")
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+                              \"\$ENV{DESTDIR}\${dir}/$<TARGET_FILE_NAME:${target}>\"
+                      COMMAND_ERROR_IS_FATAL ANY)
+    endif()")
+endfunction()

@@ -3,6 +3,7 @@
 set(CPACK_PACKAGE_NAME ionarvo)
 set(CPACK_PACKAGE_VENDOR "Palvenor")
 set(CPACK_PACKAGE_CONTACT "${IONARVO_MAINTAINER}")
+set(CPACK_PACKAGE_HOMEPAGE_URL "${IONARVO_HOMEPAGE}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "chirp-sounder receiver and receiver delay meter")
 # Lines of the control file's long description, kept short as Debian's tools want them.
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
@@ -20,9 +21,13 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The libraries the programs link come from dpkg-shlibdeps; it cannot see what is loaded by name
 # at run time: the fonts the class library puts in place of the Windows fonts, and Qt's Wayland
-# platform plugin (X11's comes with libqt6gui6; XWayland serves a Wayland desktop without it).
+# platform plugin (X11's comes with libqt6gui6; XWayland serves a Wayland desktop without it); and
+# xdg-open, by which Help shows its page in the desktop's browser.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-liberation2)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, xdg-utils")
+# What every install puts in place, and the package's own component (data/CMakeLists.txt).
+set(CPACK_INSTALL_CMAKE_PROJECTS
+    "${CMAKE_BINARY_DIR};${PROJECT_NAME};ALL;/" "${CMAKE_BINARY_DIR};${PROJECT_NAME};package;/")
 
 include(CPack)

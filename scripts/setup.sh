@@ -12,7 +12,7 @@ PACKAGES=(
   pulseaudio pulseaudio-utils libasound2-plugins
   xvfb openbox xdotool wmctrl x11-utils weston xwayland qt6-wayland
   locales
-  desktop-file-utils appstream dpkg-dev file
+  desktop-file-utils appstream dpkg-dev file lintian
   debootstrap rsync
 )
 

@@ -1,9 +1,10 @@
 // The installed programs as a desktop starts them, from the prefix in IONARVO_PREFIX (an install
-// or an unpacked package): started in a folder of their own with a fresh home, their windows'
-// X11 class is the one their desktop entry names, Help asks the desktop (xdg-open, a stand-in
-// here that records what it is asked) to open the help page installed under the prefix, and each
-// program ends with 0 when closed. Run by scripts/check-install.sh once it has installed; not a
-// CTest suite, since it needs an install.
+// or an unpacked package), each in a folder of its own with a fresh home. On X11 its windows
+// carry the icon at every size installed for its entry, and the class the entry names even when
+// its file is called otherwise; Help asks the desktop (xdg-open, a stand-in here that records what
+// it is asked) to open the help page installed under the prefix; and it ends with 0 when closed.
+// On Wayland its windows' app id is its entry's name. Run by scripts/check-install.sh once it has
+// installed; not a CTest suite, since it needs an install.
 #include "desktop.h"
 
 #include "support/files.h"
@@ -12,9 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
 #include <string>
 
 using namespace std::chrono_literals;
@@ -45,6 +49,26 @@ std::string EntryValue(const fs::path& entry, const std::string& key) {
     return std::string();
 }
 
+// The sizes ("48x48") of the icons named icon in the prefix's hicolor theme, or of the images in
+// an X11 window's _NET_WM_ICON as xprop shows them.
+std::set<std::string> InstalledIconSizes(const fs::path& theme, const std::string& icon) {
+    std::set<std::string> sizes;
+    const std::regex size("([0-9]+)x\\1");
+    for (const fs::directory_entry& dir : fs::directory_iterator(theme))
+        if (std::regex_match(dir.path().filename().string(), size) &&
+            fs::exists(dir.path() / "apps" / (icon + ".png")))
+            sizes.insert(dir.path().filename().string());
+    return sizes;
+}
+
+std::set<std::string> WindowIconSizes(const std::string& xprop) {
+    std::set<std::string> sizes;
+    const std::regex image("Icon \\(([0-9]+) x ([0-9]+)\\)");
+    for (std::sregex_iterator m(xprop.begin(), xprop.end(), image), end; m != end; ++m)
+        sizes.insert((*m)[1].str() + "x" + (*m)[2].str());
+    return sizes;
+}
+
 class InstalledProgram : public ::testing::TestWithParam<Installed> {
 protected:
     void SetUp() override {
@@ -52,7 +76,6 @@ protected:
         ASSERT_TRUE(prefix && *prefix) << "IONARVO_PREFIX names no installed prefix";
         prefix_ = prefix;
         ASSERT_TRUE(desktop::SharedSound().Up()) << "the sound server did not start";
-        ASSERT_TRUE(x_.Up()) << "the X server or its window manager did not start";
         // A folder of the program's own, far from the build tree; a stand-in xdg-open first on
         // PATH; a home and settings folder of its own.
         fs::create_directories(work_.Path() / "bin");
@@ -67,38 +90,47 @@ protected:
     void TearDown() override { fs::current_path(home_); }
 
     fs::path Record() const { return work_.Path() / "xdg-open.txt"; }
+    fs::path Exe() const { return fs::path(prefix_) / IONARVO_INSTALL_BINDIR / GetParam().exe; }
+    fs::path DataDir() const { return fs::path(prefix_) / IONARVO_INSTALL_DATADIR; }
+    fs::path Entry() const {
+        return DataDir() / "applications" / (std::string(GetParam().desktopId) + ".desktop");
+    }
 
     desktop::Env Env() const {
-        return {{"DISPLAY", x_.Display()},
-                {"PULSE_SERVER", desktop::SharedSound().Address()},
+        return {{"PULSE_SERVER", desktop::SharedSound().Address()},
                 {"PATH", (work_.Path() / "bin").string() + ":/usr/bin:/bin"},
                 {"HOME", (work_.Path() / "home").string()},
                 {"LC_ALL", "C.UTF-8"}};
     }
 
+    desktop::Env XEnv(const desktop::XDesktop& x) const {
+        desktop::Env env = Env();
+        env["DISPLAY"] = x.Display();
+        return env;
+    }
+
     std::string prefix_;
     fs::path home_; // the test's own working folder, back once the program's is gone
     support::TempDir work_{"ionarvo-installed-"};
-    desktop::XDesktop x_;
 };
 
-TEST_P(InstalledProgram, OpensItsInstalledHelpAndEndsWithZero) {
+TEST_P(InstalledProgram, OnX11CarriesItsIconOpensItsInstalledHelpAndEndsWithZero) {
     const Installed& p = GetParam();
-    const fs::path exe = fs::path(prefix_) / IONARVO_INSTALL_BINDIR / p.exe;
     const fs::path page = fs::path(prefix_) / IONARVO_INSTALL_HELPDIR / p.page;
-    const fs::path entry = fs::path(prefix_) / IONARVO_INSTALL_DATADIR / "applications" /
-                           (std::string(p.desktopId) + ".desktop");
-    ASSERT_TRUE(fs::exists(exe)) << exe;
-
-    desktop::Program program(exe.string(), Env());
-    const desktop::XTools x{x_.Display()};
+    ASSERT_TRUE(fs::exists(Exe())) << Exe();
+    desktop::XDesktop xDesktop;
+    ASSERT_TRUE(xDesktop.Up()) << "the X server or its window manager did not start";
+    desktop::Program program(Exe().string(), XEnv(xDesktop));
+    const desktop::XTools x{xDesktop.Display()};
     const std::string w = x.FindWindow(p.title);
     ASSERT_FALSE(w.empty()) << p.exe << " showed no window:\n" << program.Output();
 
-    const std::string wmClass = EntryValue(entry, "StartupWMClass");
-    EXPECT_FALSE(wmClass.empty()) << entry;
-    EXPECT_EQ(x.Read("xprop -id " + w + " WM_CLASS"),
-              "WM_CLASS(STRING) = \"" + wmClass + "\", \"" + wmClass + "\"\n");
+    // Every image in full (xprop reads 64 KiB of a property unless told).
+    const std::set<std::string> installed =
+        InstalledIconSizes(DataDir() / "icons" / "hicolor", EntryValue(Entry(), "Icon"));
+    EXPECT_FALSE(installed.empty()) << "no icon installed for " << Entry();
+    EXPECT_EQ(WindowIconSizes(x.Read("xprop -len 100000000 -id " + w + " _NET_WM_ICON")),
+              installed);
 
     if (std::string(p.exe) == "chirps") {
         EXPECT_TRUE(!x.OpenMenu(w, "alt+h").empty() && x.Send(w, "key c"))
@@ -114,6 +146,59 @@ TEST_P(InstalledProgram, OpensItsInstalledHelpAndEndsWithZero) {
 
     EXPECT_TRUE(x.Send(w, "key alt+F4"));
     EXPECT_EQ(program.Ended(desktop::kPatience), "exit 0") << program.Output();
+}
+
+// A copy by another name (Qt alone names the class and instance after the executable's file):
+// the windows' class and instance are still the ones the entry names.
+TEST_P(InstalledProgram, OnX11ItsClassIsTheEntrysWhateverItsFileIsCalled) {
+    const Installed& p = GetParam();
+    ASSERT_TRUE(fs::exists(Exe())) << Exe();
+    const fs::path renamed = work_.Path() / "bin" / (std::string("renamed-") + p.exe);
+    fs::copy_file(Exe(), renamed);
+    fs::permissions(renamed, fs::perms::owner_all);
+    desktop::XDesktop xDesktop;
+    ASSERT_TRUE(xDesktop.Up()) << "the X server or its window manager did not start";
+    desktop::Program program(renamed.string(), XEnv(xDesktop));
+    const desktop::XTools x{xDesktop.Display()};
+    const std::string w = x.FindWindow(p.title);
+    ASSERT_FALSE(w.empty()) << p.exe << " showed no window:\n" << program.Output();
+
+    const std::string wmClass = EntryValue(Entry(), "StartupWMClass");
+    EXPECT_FALSE(wmClass.empty()) << Entry();
+    EXPECT_EQ(x.Read("xprop -id " + w + " WM_CLASS"),
+              "WM_CLASS(STRING) = \"" + wmClass + "\", \"" + wmClass + "\"\n");
+    EXPECT_TRUE(x.Send(w, "key alt+F4"));
+    EXPECT_EQ(program.Ended(desktop::kPatience), "exit 0") << program.Output();
+}
+
+// What the program asks the compositor to call its windows, as Wayland's debug log shows it; a
+// task bar pairs them with the entry of that name.
+TEST_P(InstalledProgram, OnWaylandItsAppIdIsItsEntrysName) {
+    desktop::WaylandDesktop session(false);
+    ASSERT_TRUE(session.Up()) << "the compositor did not start";
+    desktop::Env env = Env();
+    env.merge(desktop::WaylandEnv(session, true));
+    env["WAYLAND_DEBUG"] = "1";
+    ASSERT_TRUE(fs::exists(Entry())) << Entry();
+    desktop::Program program(Exe().string(), env);
+    ASSERT_TRUE(program.Proc().Catches(SIGTERM)) << "it did not start:\n" << program.Output();
+
+    const std::regex request("set_app_id\\(\"([^\"]*)\"\\)");
+    std::set<std::string> ids;
+    support::WaitUntil(
+        [&] {
+            const std::string out = program.Output();
+            for (std::sregex_iterator m(out.begin(), out.end(), request), end; m != end; ++m)
+                ids.insert((*m)[1].str());
+            return !ids.empty() || !program.Proc().Running();
+        },
+        desktop::kPatience, 100ms);
+    EXPECT_EQ(ids, std::set<std::string>{fs::path(Entry()).stem().string()})
+        << "app ids asked for; the program said:\n"
+        << program.Output().substr(0, 4000);
+
+    program.Proc().Signal(SIGTERM);
+    EXPECT_EQ(program.Ended(desktop::kPatience), "exit 0");
 }
 
 INSTANTIATE_TEST_SUITE_P(Installed, InstalledProgram, ::testing::ValuesIn(kInstalled),

@@ -227,6 +227,23 @@ void WaylandDesktop::EndCompositor() {
     }
 }
 
+Env WaylandEnv(const WaylandDesktop& session, bool native) {
+    Env env{{"WAYLAND_DISPLAY", session.Socket()},
+            {"PULSE_SERVER", SharedSound().Address()},
+            {"XDG_SESSION_TYPE", "wayland"}};
+    if (!session.Display().empty()) env["DISPLAY"] = session.Display();
+    if (!native) return env;
+    env["QT_QPA_PLATFORM"] = "wayland";
+    // Qt counts a window whose frame the compositor answers more than 100 ms late as not shown,
+    // and then acknowledges a new size without taking it, which breaks the protocol; a loaded
+    // machine answers that late. Nothing hides a window here.
+    env["QT_WAYLAND_FRAME_CALLBACK_TIMEOUT"] = "60000";
+    // The headless compositor has no seat, and Qt's Wayland text input crashes on a focused line
+    // edit without one; a desktop always has one.
+    env["QT_IM_MODULE"] = "none";
+    return env;
+}
+
 SoundServer::SoundServer() : dir_("ionarvo-pulse-") {
     const std::string cmd = std::string(PULSE_SESSION) + " start " + dir_.Path().string() + ' ' +
                             std::to_string(getpid());

@@ -90,6 +90,10 @@ private:
     bool up_ = false;
 };
 
+// The variables of a program on the Wayland session: natively (Qt's Wayland platform) or as an
+// X11 client where the session offers XWayland; its sound from SharedSound().
+Env WaylandEnv(const WaylandDesktop& session, bool native);
+
 // A private PulseAudio server for the programs' sound input (the whole-program tests' own).
 class SoundServer {
 public:

@@ -20,23 +20,6 @@ protected:
         ASSERT_TRUE(desktop::SharedSound().Up()) << "the sound server did not start";
     }
 
-    static desktop::Env Env(const desktop::WaylandDesktop& session, bool native) {
-        desktop::Env env{{"WAYLAND_DISPLAY", session.Socket()},
-                         {"PULSE_SERVER", desktop::SharedSound().Address()},
-                         {"XDG_SESSION_TYPE", "wayland"}};
-        if (!session.Display().empty()) env["DISPLAY"] = session.Display();
-        if (!native) return env;
-        env["QT_QPA_PLATFORM"] = "wayland";
-        // Qt counts a window whose frame the compositor answers more than 100 ms late as not
-        // shown, and then acknowledges a new size without taking it, which breaks the protocol;
-        // a loaded machine answers that late. Nothing hides a window here.
-        env["QT_WAYLAND_FRAME_CALLBACK_TIMEOUT"] = "60000";
-        // The headless compositor has no seat, and Qt's Wayland text input crashes on a focused
-        // line edit without one; a desktop always has one.
-        env["QT_IM_MODULE"] = "none";
-        return env;
-    }
-
     // Runs, and has said nothing of a broken connection, once its windows had time to open
     // (counted from its start: a signal or a lost display after that is its own to take).
     static void ExpectRunning(Program& p) {
@@ -59,7 +42,7 @@ TEST_F(Wayland, NativeProgramsRunAndEndWithoutACrash) {
         {
             desktop::WaylandDesktop session(false);
             ASSERT_TRUE(session.Up());
-            Program p(c.exe, Env(session, true));
+            Program p(c.exe, desktop::WaylandEnv(session, true));
             ExpectRunning(p);
             p.Proc().Signal(SIGTERM);
             EXPECT_EQ(p.Ended(desktop::kPatience), "exit 0") << p.Output();
@@ -68,7 +51,7 @@ TEST_F(Wayland, NativeProgramsRunAndEndWithoutACrash) {
         {
             desktop::WaylandDesktop session(false);
             ASSERT_TRUE(session.Up());
-            Program p(c.exe, Env(session, true));
+            Program p(c.exe, desktop::WaylandEnv(session, true));
             ExpectRunning(p);
             session.EndCompositor();
             EXPECT_EQ(p.Ended(desktop::kPatience), "exit 1") << p.Output();
@@ -86,7 +69,7 @@ TEST_F(Wayland, EveryWindowAskedToMaximizeLeavesTheProgramRunning) {
     {
         desktop::WaylandDesktop session(false);
         ASSERT_TRUE(session.Up());
-        Program p(MAXIMIZE_CHECK_EXE, Env(session, true));
+        Program p(MAXIMIZE_CHECK_EXE, desktop::WaylandEnv(session, true));
         EXPECT_EQ(p.Ended(120s), "exit 0") << p.Output();
     }
     {
@@ -105,7 +88,7 @@ TEST_F(Wayland, OnASessionOfferingBothTheProgramsChooseX11) {
     const desktop::XTools x{session.Display()};
     for (const desktop::ProgramCase& c : kPrograms) {
         SCOPED_TRACE(c.name);
-        Program p(c.exe, Env(session, false));
+        Program p(c.exe, desktop::WaylandEnv(session, false));
         const std::string w = x.FindWindow(c.title);
         ASSERT_FALSE(w.empty()) << "no X11 window:\n" << p.Output();
         const std::string hints = x.Read("xprop -id " + w + " WM_NORMAL_HINTS");
@@ -121,7 +104,7 @@ TEST_F(Wayland, OnASessionOfferingBothTheProgramsChooseX11) {
         EXPECT_EQ(p.Ended(desktop::kPatience), "exit 0") << p.Output();
     }
     // Wayland chosen: no X11 window, and the program runs.
-    Program p(kPrograms[0].exe, Env(session, true));
+    Program p(kPrograms[0].exe, desktop::WaylandEnv(session, true));
     ASSERT_TRUE(p.Proc().Catches(SIGTERM)) << "it did not start:\n" << p.Output();
     EXPECT_TRUE(x.FindWindow(kPrograms[0].title, 4s).empty());
     ExpectRunning(p);

@@ -17,7 +17,7 @@ Unprivileged::Unprivileged() {
     }
     if (setegid(kNogroup) != 0) return;
     if (seteuid(kNobody) != 0) {
-        setegid(0);
+        if (setegid(0) != 0) std::abort(); // as below
         return;
     }
     switched_ = active_ = true;
