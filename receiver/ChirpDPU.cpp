@@ -349,10 +349,11 @@ void ChirpDB::Load() {
 void ChirpDB::Load(std::istream& in) {
     std::streambuf* buf = in.rdbuf();
     if (!buf) return;
-    // A read error (a folder of that name, a failing disk) ends loading with what was read.
+    // A read error (a folder of that name, a failing disk) ends loading with what was read: the
+    // catch is empty on purpose.
     try {
         ReadSounderLines(*buf, Entries);
-    } catch (const std::exception&) {
+    } catch (const std::exception&) { // NOLINT(bugprone-empty-catch)
     }
 }
 

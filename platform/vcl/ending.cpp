@@ -35,7 +35,7 @@ QtMessageHandler g_qtHandler = nullptr;
 void OnSignal(int sig) {
     if (g_requested != 0) {
         // Asked again while the first request is under way: the default action, now.
-        struct sigaction dfl {};
+        struct sigaction dfl = {};
         dfl.sa_handler = SIG_DFL;
         sigemptyset(&dfl.sa_mask);
         sigaction(sig, &dfl, nullptr);
@@ -73,8 +73,8 @@ void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
     if (!app || QThread::currentThread() == app->thread()) Application->EndWithoutDisplay(1);
     // The GUI thread runs the close and ends the process; should it not get to it, Qt ends the
     // process when this returns.
-    QMetaObject::invokeMethod(
-        app, [] { Application->EndWithoutDisplay(1); }, Qt::QueuedConnection);
+    const auto end = [] { Application->EndWithoutDisplay(1); };
+    QMetaObject::invokeMethod(app, end, Qt::QueuedConnection);
     std::this_thread::sleep_for(std::chrono::seconds(5));
 }
 
@@ -89,7 +89,7 @@ void InstallEndings() {
     auto* notifier =
         new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, [] { TakeRequests(); });
-    struct sigaction sa {};
+    struct sigaction sa = {};
     sa.sa_handler = OnSignal;
     sigemptyset(&sa.sa_mask);
     for (int sig : kSignals)

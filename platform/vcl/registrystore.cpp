@@ -43,7 +43,7 @@ std::string Target(const std::string& path, bool& linked) {
     linked = false;
     std::string p = path;
     for (int hops = 0; hops < 40; ++hops) {
-        struct stat st {};
+        struct stat st = {};
         if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
         std::string to(PATH_MAX, '\0');
         const ssize_t n = readlink(p.c_str(), to.data(), to.size());
@@ -84,12 +84,12 @@ void RemoveLeftovers(const std::string& dir, const std::string& name) {
         if (entry.size() != prefix.size() + 6 || entry.compare(0, prefix.size(), prefix) != 0)
             continue;
         const std::string path = dir + "/" + entry;
-        struct stat named {};
+        struct stat named = {};
         if (lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) continue;
         // Opened for writing, as network file systems grant exclusive locks only then.
         const int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
-        struct stat held {};
+        struct stat held = {};
         // Still the file looked at: the name may have been taken by a save since.
         if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 &&
             lstat(path.c_str(), &named) == 0 && SameFile(held, named))
@@ -111,8 +111,8 @@ int MakeTemp(std::string& tmp) {
         while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
         }
         // Another save may have taken the file for a leftover before it was locked.
-        struct stat held {};
-        struct stat named {};
+        struct stat held = {};
+        struct stat named = {};
         if (fstat(fd, &held) == 0 && lstat(tmp.c_str(), &named) == 0 && SameFile(held, named))
             return fd;
         close(fd);
@@ -121,12 +121,12 @@ int MakeTemp(std::string& tmp) {
 }
 
 bool IsFolder(const std::string& dir) {
-    struct stat st {};
+    struct stat st = {};
     return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool MakeFolders(const std::string& dir, mode_t mode) {
-    struct stat st {};
+    struct stat st = {};
     if (stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
     if (errno != ENOENT || dir == "/" || dir == ".") return false;
     if (!MakeFolders(Folder(dir), mode)) return false;
@@ -161,7 +161,7 @@ bool SetAside(const std::string& path, std::string& aside) {
         if (errno == EEXIST) continue;
         if (errno != EINVAL) return false;
         // File systems without RENAME_NOREPLACE: look first, then rename.
-        struct stat st {};
+        struct stat st = {};
         if (lstat(aside.c_str(), &st) == 0) continue;
         if (rename(path.c_str(), aside.c_str()) != 0) return false;
         SyncFolder(Folder(path));
@@ -195,7 +195,7 @@ bool Store::MayWrite() const {
     // A link that names no file yet: its target is made only in a folder that exists.
     if (linked) return IsFolder(dir) && MayWriteFolder(dir);
     while (true) {
-        struct stat st {};
+        struct stat st = {};
         if (stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode) && MayWriteFolder(dir);
         if (errno != ENOENT || dir == "/" || dir == ".") return false;
         dir = Folder(dir);
@@ -215,7 +215,7 @@ bool Store::Save() {
         if (linked) RemoveLeftovers(Folder(path_), Name(path_));
     }
     mode_t mode = fileMode_;
-    struct stat st {};
+    struct stat st = {};
     if (stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
     std::string tmp = dir + "/" + TempPrefix(Name(target)) + "XXXXXX";
     const int fd = ok ? MakeTemp(tmp) : -1;
@@ -247,7 +247,7 @@ std::string Store::Refresh() {
         }
         return "";
     }
-    struct stat st {};
+    struct stat st = {};
     std::string bytes;
     std::string reason;
     size_t line = 0;

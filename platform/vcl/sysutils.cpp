@@ -120,11 +120,11 @@ AnsiString ChangeFileExt(const AnsiString& fileName, const AnsiString& ext) {
 }
 
 bool FileExists(const AnsiString& fileName) {
-    struct stat st {};
+    struct stat st = {};
     return ::stat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool DirectoryExists(const AnsiString& dir) {
-    struct stat st {};
+    struct stat st = {};
     return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }

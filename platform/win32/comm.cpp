@@ -55,7 +55,7 @@ std::string DevicePath(const char* name) {
     const std::string folder = UserConfigFolder();
     if (!folder.empty()) {
         std::string link = folder + "/devices/com" + std::to_string(n);
-        struct stat st {};
+        struct stat st = {};
         if (lstat(link.c_str(), &st) == 0) return link;
     }
     return "/dev/ttyS" + std::to_string(n - 1);

@@ -14,7 +14,7 @@ bool RegularFileBuf::Open(const char* path) {
     // The name is checked before opening, so a device is never opened; the opened file is checked
     // again because the name may have changed in between, and opening without waiting keeps a
     // FIFO put there in that gap from holding us.
-    struct stat st {};
+    struct stat st = {};
     if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;

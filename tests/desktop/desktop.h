@@ -131,11 +131,15 @@ public:
     // exe: CHIRPS_EXE or LAGMETER_EXE; env: the desktop's variables (DISPLAY, WAYLAND_DISPLAY,
     // XDG_RUNTIME_DIR, PULSE_SERVER, QT_QPA_PLATFORM...).
     Program(const std::string& exe, Env env, bool hangupIgnored = false);
+    // process_ is engaged by the constructor and never reset; it is optional only to start once
+    // the settings folder is made.
+    // NOLINTBEGIN(bugprone-unchecked-optional-access)
     Process& Proc() { return *process_; }
     std::filesystem::path Hive() const;
     std::string Output() const;
     // How it ended (HowEnded) once it has, waiting up to limit.
     std::string Ended(std::chrono::milliseconds limit) { return HowEnded(process_->Wait(limit)); }
+    // NOLINTEND(bugprone-unchecked-optional-access)
 
 private:
     support::TempDir config_;

@@ -10,6 +10,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <sys/wait.h>
@@ -499,7 +500,7 @@ TEST_F(GpsTest, PortsThatCannotBeUsedFailToOpen) {
     }
     // Opens, but is no serial line: false, and the port stays open (held) until closed.
     const std::string file = testing::TempDir() + "ionarvo-not-a-port";
-    std::fclose(std::fopen(file.c_str(), "w"));
+    ASSERT_TRUE(std::ofstream(file)) << "cannot make " << file;
     EXPECT_FALSE(gps.Open(file));
     HANDLE h = CreateFileA(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
                            nullptr);

@@ -779,14 +779,14 @@ TEST_F(Registry, ALiveSavesTemporaryFileSurvivesOtherSaves) {
         ASSERT_EQ(files.size(), 2u);
         ASSERT_EQ(files[0].rfind(".user.reg.tmp-", 0), 0u);
         const fs::path live = dir / files[0];
-        struct stat before {};
+        struct stat before = {};
         ASSERT_EQ(stat(live.c_str(), &before), 0);
         TRegistry reg;
         ASSERT_TRUE(reg.OpenKey(kKey, false));
         reg.WriteString("Station Name", "MINE");
         reg.WriteInteger("Time Ref", 1);
         EXPECT_EQ(FilesIn(dir), files) << "the live save's file stays";
-        struct stat after {};
+        struct stat after = {};
         ASSERT_EQ(stat(live.c_str(), &after), 0);
         EXPECT_EQ(after.st_ino, before.st_ino);
         EXPECT_EQ(after.st_size, static_cast<off_t>(limit));

@@ -24,13 +24,12 @@ std::vector<Detection> Feed(ChirpSP& sp, synth::Generator& gen, ChirpDetectQueue
     std::vector<short> frames(2 * 1024);
     ChirpPoint out[512];
     const auto buffers = static_cast<long>(seconds * gen.GetScene().SampleRateHz / 1024);
+    const auto keep = [&](const ChirpDetect& d) { found.push_back({d.Time, d.Peak}); };
     for (long b = 0; b < buffers; ++b) {
         gen.Next(frames.data(), 1024);
         int count = 512;
         sp.Process(frames.data(), 1024, out, count);
-        support::DrainDetections(queue, [&](const ChirpDetect& d) {
-            found.push_back({d.Time, d.Peak});
-        });
+        support::DrainDetections(queue, keep);
     }
     return found;
 }

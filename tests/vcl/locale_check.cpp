@@ -8,12 +8,13 @@ int main() {
     Application->Initialize();
     char c[32];
     std::snprintf(c, sizeof c, "%.1f", 1.5);
-    double typed = 0;
+    // A number typed with the separator shown is read back, or says how it failed.
+    const char* typed = "bad";
     try {
-        typed = StrToFloat(AnsiString("2") + DecimalSeparator + "5");
+        if (StrToFloat(AnsiString("2") + DecimalSeparator + "5") == 2.5) typed = "ok";
     } catch (Exception&) {
+        typed = "raised";
     }
-    std::printf("%c|%s|%s|%s\n", DecimalSeparator, c, FormatFloat("0.0", 1.5).c_str(),
-                typed == 2.5 ? "ok" : "bad");
+    std::printf("%c|%s|%s|%s\n", DecimalSeparator, c, FormatFloat("0.0", 1.5).c_str(), typed);
     return 0;
 }

@@ -68,22 +68,21 @@ float Stream::PowerAt(std::int64_t slot) const {
 }
 
 void Stream::Run(double fromMs, double toMs, const Sink& sink) const {
-    Emit(
-        SlotOf(fromMs), SlotOf(toMs), [this](std::int64_t s) { return PowerAt(s); }, sink);
+    const auto power = [this](std::int64_t s) { return PowerAt(s); };
+    Emit(SlotOf(fromMs), SlotOf(toMs), power, sink);
 }
 
 void Stream::RunSweeps(double fromMs, double toMs, double beforeMs, double afterMs,
                        const Sink& sink) const {
     const double periodMs = sounder_.periodS * 1000.0;
     long long k = static_cast<long long>(std::floor((fromMs - sounder_.chirptimeMs) / periodMs));
+    const auto power = [this](std::int64_t s) { return PowerAt(s); };
     for (;; ++k) {
         const double start = SweepStart(k);
         const double a = std::max(fromMs, start - beforeMs);
         const double b = std::min(toMs, start + afterMs);
         if (a >= toMs) break;
-        if (a < b)
-            Emit(
-                SlotOf(a), SlotOf(b), [this](std::int64_t s) { return PowerAt(s); }, sink);
+        if (a < b) Emit(SlotOf(a), SlotOf(b), power, sink);
     }
 }
 
