@@ -10,14 +10,15 @@
 
 namespace {
 
-void Put16(std::vector<unsigned char>& b, unsigned v) {
-    b.push_back(v & 0xFF);
-    b.push_back((v >> 8) & 0xFF);
+// Little-endian fields at their place in the file's headers.
+void Put16(unsigned char* at, unsigned v) {
+    at[0] = v & 0xFF;
+    at[1] = (v >> 8) & 0xFF;
 }
 
-void Put32(std::vector<unsigned char>& b, std::uint32_t v) {
-    Put16(b, v & 0xFFFF);
-    Put16(b, v >> 16);
+void Put32(unsigned char* at, std::uint32_t v) {
+    Put16(at, v & 0xFFFF);
+    Put16(at + 2, v >> 16);
 }
 
 } // namespace
@@ -74,36 +75,39 @@ void TBitmap::SaveToFile(const AnsiString& fileName) const {
     const std::uint32_t h = static_cast<std::uint32_t>(Height());
     const std::uint32_t stride = (w * 3 + 3) & ~3u;
     const std::uint32_t dataSize = stride * h;
-    std::vector<unsigned char> out;
-    out.reserve(54 + dataSize);
+    // The whole file at its final size, zeros where nothing is put (the rows' padding).
+    std::vector<unsigned char> out(std::size_t{54} + dataSize, 0);
+    unsigned char* const header = out.data();
     // BITMAPFILEHEADER
-    out.push_back('B');
-    out.push_back('M');
-    Put32(out, 54 + dataSize);
-    Put32(out, 0);
-    Put32(out, 54);
+    header[0] = 'B';
+    header[1] = 'M';
+    Put32(header + 2, 54 + dataSize);
+    Put32(header + 6, 0);
+    Put32(header + 10, 54);
     // BITMAPINFOHEADER: bottom-up, 24 bits, no compression, 96 pixels per inch
-    Put32(out, 40);
-    Put32(out, w);
-    Put32(out, h);
-    Put16(out, 1);
-    Put16(out, 24);
-    Put32(out, 0);
-    Put32(out, dataSize);
-    Put32(out, 3780);
-    Put32(out, 3780);
-    Put32(out, 0);
-    Put32(out, 0);
+    Put32(header + 14, 40);
+    Put32(header + 18, w);
+    Put32(header + 22, h);
+    Put16(header + 26, 1);
+    Put16(header + 28, 24);
+    Put32(header + 30, 0);
+    Put32(header + 34, dataSize);
+    Put32(header + 38, 3780);
+    Put32(header + 42, 3780);
+    Put32(header + 46, 0);
+    Put32(header + 50, 0);
     // A bitmap with a side of 0 has no rows to write (and no image behind it).
-    for (std::uint32_t row = image_->isNull() ? 0 : h; row-- > 0;) {
-        const QRgb* line =
-            reinterpret_cast<const QRgb*>(image_->constScanLine(static_cast<int>(row)));
-        for (std::uint32_t x = 0; x < w; ++x) {
-            out.push_back(static_cast<unsigned char>(qBlue(line[x])));
-            out.push_back(static_cast<unsigned char>(qGreen(line[x])));
-            out.push_back(static_cast<unsigned char>(qRed(line[x])));
+    if (!image_->isNull()) {
+        for (std::uint32_t row = 0; row < h; ++row) {
+            const QRgb* line =
+                reinterpret_cast<const QRgb*>(image_->constScanLine(static_cast<int>(row)));
+            unsigned char* pixel = out.data() + 54 + std::size_t{h - 1 - row} * stride;
+            for (std::uint32_t x = 0; x < w; ++x) {
+                *pixel++ = static_cast<unsigned char>(qBlue(line[x]));
+                *pixel++ = static_cast<unsigned char>(qGreen(line[x]));
+                *pixel++ = static_cast<unsigned char>(qRed(line[x]));
+            }
         }
-        out.insert(out.end(), stride - w * 3, 0);
     }
     std::FILE* f = std::fopen(fileName.c_str(), "wb");
     if (!f) throw EFCreateError("Cannot create file \"" + fileName + "\"");
