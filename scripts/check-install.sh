@@ -118,12 +118,14 @@ for f in ./usr/bin/chirps ./usr/bin/Lagmeter ./usr/share/ionarvo/help/Ionarvoh.h
   ./usr/share/applications/org.palvenor.Ionarvo.desktop ./usr/share/doc/ionarvo/copyright; do
   grep -qx "$f" "$work/files.txt" || fail "$deb does not hold $f"
 done
-# Debian's own check of the package, where it is installed: no error or warning, no program left
-# unhardened (informational tags); a tag kept on purpose is overridden in the package, with why.
+# Debian's own check of the package: no error or warning, no program left unhardened
+# (informational tags); a tag kept on purpose is overridden in the package, with why.
 if command -v lintian >/dev/null; then
   lintian --display-info --fail-on error,warning "$deb" >"$work/lintian.txt" 2>&1 ||
     fail "lintian: $(grep '^[A-Z]: ' "$work/lintian.txt" || cat "$work/lintian.txt")"
   ! grep ': hardening-' "$work/lintian.txt" || fail "lintian finds the programs unhardened"
+else
+  fail "lintian is missing, so the package went unchecked: install it (scripts/setup.sh does)"
 fi
 dpkg-deb -x "$deb" "$work/unpacked"
 

@@ -17,19 +17,6 @@ setup() {
   }
 }
 
-# The build's own output, kept in build/, with what the compiler warned of.
-build_without_warnings() {
-  mkdir -p build
-  scripts/build.sh >build/build-output.txt 2>&1 || {
-    tail -n 40 build/build-output.txt
-    return 1
-  }
-  if grep -E 'warning:' build/build-output.txt; then
-    echo "the build on $release warns (whole output: build/build-output.txt)"
-    return 1
-  fi
-}
-
 step "set-up ($release)" setup || exit 1
 step "build ($release)" build_without_warnings || exit 1
 step "tests ($release)" ctest --preset release -j "$jobs" \

@@ -25,3 +25,17 @@ summary() {
   fi
   echo "$1"
 }
+
+# The Release build (scripts/build.sh, with its arguments), its output kept in
+# build/build-output.txt; any compiler warning fails it.
+build_without_warnings() {
+  mkdir -p build
+  scripts/build.sh "$@" >build/build-output.txt 2>&1 || {
+    tail -n 40 build/build-output.txt
+    return 1
+  }
+  if grep -E 'warning:' build/build-output.txt; then
+    echo "the build warns (whole output: build/build-output.txt)"
+    return 1
+  fi
+}

@@ -1,24 +1,47 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every check: all test suites in Release (the real-time and soak runs
-# too), each quick suite's program once more whole and shuffled, the install and the Debian
-# package, the format and clang-tidy checks, the quick suites under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the threaded suites under ThreadSanitizer, each fuzz target for a
-# bounded time, and the build, tests and package on a fresh Debian 13 system
-# (scripts/check-release.sh). Every step runs; the summary names the ones that failed.
+# Sets up, builds and runs every check: the Release build, which must give no warning; all test
+# suites in Release (the real-time and soak runs too); each quick suite's program once more whole
+# and shuffled; the install and the Debian package; the format and clang-tidy checks; the quick
+# suites under AddressSanitizer and UndefinedBehaviorSanitizer, the threaded suites under
+# ThreadSanitizer, each fuzz target for a bounded time; and the build, tests and package on a
+# fresh Debian 13 system (scripts/check-release.sh). Every step runs; the summary names the ones
+# that failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 jobs="$(nproc 2>/dev/null || echo 2)"
 . scripts/steps.sh
 
-# A sanitizer or fuzz build from its preset: configure, build what it tests, run it.
+# A sanitizer or fuzz build from its preset: build what it tests, run it.
 preset_run() {
-  cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j "$jobs" &&
-    ctest --preset "$1" -j "$jobs"
+  scripts/build.sh --preset "$1" && ctest --preset "$1" -j "$jobs"
 }
 
 scripts/setup.sh || exit 1
-scripts/build.sh || exit 1
-step "tests (Release)" ctest --preset release -j "$jobs"
+step "build (Release)" build_without_warnings || exit 1
+
+# The ten-minute run through the sound server waits on real time, not on the processor: it runs
+# from a CTest run of its own beside the steps that follow, and is reported after them.
+ten_minutes='^WholePulse\.TenMinutesThroughTheSoundServer$'
+ctest --preset release -R "$ten_minutes" >build/ten-minute-run.txt 2>&1 </dev/null &
+ten_minute_run=$!
+ten_minute_start=$SECONDS
+# Stopped, the run takes it along: the test first, then its CTest.
+trap 'pkill -TERM -P "$ten_minute_run" 2>/dev/null; kill "$ten_minute_run" 2>/dev/null' EXIT
+trap 'exit 130' INT TERM HUP
+ten_minute_result() {
+  wait "$ten_minute_run"
+  local status=$?
+  echo "(started $((SECONDS - ten_minute_start)) s ago, beside the steps above)"
+  if [ "$status" -ne 0 ]; then
+    cat build/ten-minute-run.txt
+  else
+    grep -E 'tests passed|Total Test time' build/ten-minute-run.txt
+  fi
+  return "$status"
+}
+
+step "tests (Release, all but the ten-minute run)" ctest --preset release -j "$jobs" \
+  -E "$ten_minutes"
 step "test programs whole (Release)" scripts/run-whole.sh build
 step "install and package" scripts/check-install.sh
 step "format" scripts/check-format.sh
@@ -27,5 +50,6 @@ step "AddressSanitizer + UndefinedBehaviorSanitizer" preset_run asan
 step "ThreadSanitizer" preset_run tsan
 step "fuzz" preset_run fuzz
 step "Debian 13" scripts/check-release.sh trixie
+step "ten-minute run through the sound server (Release)" ten_minute_result
 
 summary "Every check passed."
