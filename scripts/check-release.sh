@@ -41,7 +41,7 @@ outside() {
     exec sudo "$0" "$@"
   fi
   local tool
-  for tool in mmdebstrap unshare chroot git rsync flock; do
+  for tool in mmdebstrap unshare chroot git rsync flock ip; do
     command -v "$tool" >/dev/null || fail "$tool is missing: run scripts/setup.sh"
   done
 
@@ -63,7 +63,7 @@ outside() {
 
   # --kill-child: if this process dies, even by SIGKILL, the namespace's first process is killed
   # and with it every other one of the namespace.
-  exec unshare --mount --pid --fork --propagation private --kill-child=SIGKILL -- \
+  exec unshare --mount --pid --ipc --fork --propagation private --kill-child=SIGKILL -- \
     bash "$0" --in-namespace "$suite"
 }
 
@@ -129,9 +129,17 @@ inside() {
     fail "the project could not be copied into the $suite system"
 
   # A user's session there: a clean environment, the one this machine's CI gives (CI=true) kept.
-  chroot "$system" /usr/bin/env -i HOME=/root TERM=dumb CI="${CI:-}" \
-    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    bash /root/ionarvo/scripts/release-steps.sh
+  session() {
+    chroot "$system" /usr/bin/env -i HOME=/root TERM=dumb CI="${CI:-}" \
+      PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@"
+  }
+  session bash /root/ionarvo/scripts/release-steps.sh setup || return 1
+  # The build and the tests want no network, and a network of their own keeps the servers they
+  # start (X, Wayland, sound, D-Bus, whose sockets may be abstract) apart from this machine's.
+  export -f session
+  export system
+  unshare --net -- bash -c 'ip link set lo up &&
+    session bash /root/ionarvo/scripts/release-steps.sh checks'
   local status=$?
   # What the archive no longer has is dropped from the kept packages.
   chroot "$system" apt-get autoclean -qq >/dev/null 2>&1

@@ -15,7 +15,7 @@ PROGRAMS=(
 # The tests and checks: the test suites and benchmarks, the sanitizer, fuzz, format and tidy
 # builds and the compiler cache they share, a sound server and the desktops the built programs
 # are tested on, the comma locale, the install check and its package tools, and the Debian 13
-# check.
+# check (which makes its system with mmdebstrap and gives its tests a network of their own).
 CHECKS=(
   make
   libgtest-dev libgmock-dev googletest libbenchmark-dev
@@ -24,7 +24,7 @@ CHECKS=(
   xvfb openbox xdotool wmctrl x11-utils weston xwayland
   locales
   desktop-file-utils appstream dpkg-dev file lintian
-  mmdebstrap rsync
+  mmdebstrap rsync iproute2
 )
 
 case "${1:-all}" in
