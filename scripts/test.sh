@@ -20,7 +20,8 @@ scripts/setup.sh || exit 1
 step "build (Release)" build_without_warnings || exit 1
 
 # The ten-minute run through the sound server waits on real time, not on the processor: it runs
-# from a CTest run of its own beside the steps that follow, and is reported after them.
+# from a CTest run of its own beside the steps that follow, and is reported after them, before
+# the Debian 13 check, whose sound-server runs it is kept apart from.
 ten_minutes='^WholePulse\.TenMinutesThroughTheSoundServer$'
 ctest --preset release -R "$ten_minutes" >build/ten-minute-run.txt 2>&1 </dev/null &
 ten_minute_run=$!
@@ -49,7 +50,7 @@ step "clang-tidy" scripts/check-tidy.sh
 step "AddressSanitizer + UndefinedBehaviorSanitizer" preset_run asan
 step "ThreadSanitizer" preset_run tsan
 step "fuzz" preset_run fuzz
-step "Debian 13" scripts/check-release.sh trixie
 step "ten-minute run through the sound server (Release)" ten_minute_result
+step "Debian 13" scripts/check-release.sh trixie
 
 summary "Every check passed."
