@@ -80,9 +80,11 @@ inside() {
   # From here, everything mounted is this namespace's own. The project is read from the
   # working directory, which stays reachable whatever is mounted over its path.
   cd "$root" || exit 1
-  mount -t tmpfs -o mode=755 ionarvo-check /mnt || fail "no file system could be mounted for the system"
+  mount -t tmpfs -o mode=755 ionarvo-check /mnt ||
+    fail "no file system could be mounted for the system"
   mkdir -p /mnt/cache "$system" && mount --bind "$CACHE" /mnt/cache &&
-    mount -t tmpfs -o mode=1777 tmp /tmp || fail "the check's own /tmp and cache could not be mounted"
+    mount -t tmpfs -o mode=1777 tmp /tmp ||
+    fail "the check's own /tmp and cache could not be mounted"
   export TMPDIR=/tmp
 
   start=$SECONDS
@@ -95,8 +97,8 @@ inside() {
     --setup-hook='mount --bind /mnt/cache/archives "$1/var/cache/apt/archives"' \
     "$suite" "$system" "$MIRROR" >/tmp/mmdebstrap.log 2>&1; then
     tail -n 15 /tmp/mmdebstrap.log >&2
-    fail "no Debian $suite system could be made (is the Debian archive reachable, and is there room" \
-      "in memory and in $CACHE? see above)"
+    fail "no Debian $suite system could be made (is the Debian archive reachable, and is" \
+      "there room in memory and in $CACHE? see above)"
   fi
   say "the $suite system is made in $((SECONDS - start)) s"
 
