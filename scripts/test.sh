@@ -20,8 +20,9 @@ scripts/setup.sh || exit 1
 step "build (Release)" build_without_warnings || exit 1
 
 # The ten-minute run through the sound server waits on real time, not on the processor: it runs
-# from a CTest run of its own beside the steps that follow, and is reported after them, before
-# the Debian 13 check, whose sound-server runs it is kept apart from.
+# from a CTest run of its own beside the test and check steps that follow, and is reported after
+# them. The installed programs' check and the Debian 13 check, whose programs and sound servers
+# start and end in real time too, come after it, each on its own as before.
 ten_minutes='^WholePulse\.TenMinutesThroughTheSoundServer$'
 ctest --preset release -R "$ten_minutes" >build/ten-minute-run.txt 2>&1 </dev/null &
 ten_minute_run=$!
@@ -44,13 +45,13 @@ ten_minute_result() {
 step "tests (Release, all but the ten-minute run)" ctest --preset release -j "$jobs" \
   -E "$ten_minutes"
 step "test programs whole (Release)" scripts/run-whole.sh build
-step "install and package" scripts/check-install.sh
 step "format" scripts/check-format.sh
 step "clang-tidy" scripts/check-tidy.sh
 step "AddressSanitizer + UndefinedBehaviorSanitizer" preset_run asan
 step "ThreadSanitizer" preset_run tsan
 step "fuzz" preset_run fuzz
 step "ten-minute run through the sound server (Release)" ten_minute_result
+step "install and package" scripts/check-install.sh
 step "Debian 13" scripts/check-release.sh trixie
 
 summary "Every check passed."
