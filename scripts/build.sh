@@ -20,11 +20,9 @@ done
 
 configure=()
 if command -v ccache >/dev/null; then
-  base="${XDG_CACHE_HOME:-}"
-  [[ "$base" == /* ]] || base="${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}/.cache"
   # Paths under the project are hashed relative to it, and the build folder's own path not at
   # all, so that another clone of the same sources finds what this one compiled.
-  launcher="env;CCACHE_DIR=$base/ionarvo/ccache;CCACHE_BASEDIR=$PWD;CCACHE_NOHASHDIR=1;ccache"
+  launcher="env;CCACHE_DIR=$(scripts/cache-dir.sh)/ccache;CCACHE_BASEDIR=$PWD;CCACHE_NOHASHDIR=1;ccache"
   configure+=("-DCMAKE_C_COMPILER_LAUNCHER=$launcher" "-DCMAKE_CXX_COMPILER_LAUNCHER=$launcher")
 else
   configure+=(-DCMAKE_C_COMPILER_LAUNCHER= -DCMAKE_CXX_COMPILER_LAUNCHER=)

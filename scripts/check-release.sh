@@ -51,9 +51,7 @@ outside() {
     2>/dev/null | awk '$2 == "main" && $1 !~ /security/ {print $1; exit}')"
   [ -n "$mirror" ] || fail "apt names no Debian archive to make a $suite system from"
 
-  local home="${HOME:-/root}" base="${XDG_CACHE_HOME:-}"
-  [[ "$base" == /* ]] || base="$home/.cache"
-  cache="$base/ionarvo/$suite-$(dpkg --print-architecture)"
+  cache="$("$(dirname "$0")/cache-dir.sh")/$suite-$(dpkg --print-architecture)"
   # The system is mounted on /mnt inside the namespace, which hides what lies under it there.
   [[ "$cache" == /mnt || "$cache" == /mnt/* ]] &&
     fail "the cache folder $cache lies under /mnt, where the system is made: set XDG_CACHE_HOME"

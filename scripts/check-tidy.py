@@ -2,15 +2,14 @@
 """clang-tidy over the translation units of a compile database, in parallel, with a record of
 the units that passed.
 
-check-tidy.py BUILD_DIR LOG JOBS REGEX...: every unit whose file matches one of the regular
+check-tidy.py BUILD_DIR LOG JOBS RECORD_DIR REGEX...: every unit whose file matches one of the regular
 expressions is checked, as run-clang-tidy takes them. A unit that passed before is passed again
 without running clang-tidy only while everything its result depends on is the same: clang-tidy
 itself and the libraries it loads, every .clang-tidy of the project, the unit's compile command,
 and the contents of each file the unit reads, as clang's preprocessor lists them (the project's
 headers, the system's and clang's own). Paths under the project count relative to it, so another
 clone of the same sources finds the record. Only passes are recorded, so a finding shows on every
-run. The record: ${XDG_CACHE_HOME:-~/.cache}/ionarvo/clang-tidy, one empty file a pass; a file
-not used for 30 days is removed.
+run. The record, in RECORD_DIR: one empty file a pass; a file not used for 30 days is removed.
 """
 import concurrent.futures
 import hashlib
@@ -25,13 +24,6 @@ import tempfile
 import time
 
 KEEP_DAYS = 30
-
-
-def cache_dir():
-    base = os.environ.get("XDG_CACHE_HOME", "")
-    if not os.path.isabs(base):
-        base = os.path.join(os.path.expanduser("~"), ".cache")
-    return os.path.join(base, "ionarvo", "clang-tidy")
 
 
 def tool_identity(tidy):
@@ -83,12 +75,11 @@ class Unit:
 
 
 class Checker:
-    def __init__(self, build, root, tidy, log):
+    def __init__(self, build, root, tidy, record):
         self.build = build
         self.root = root
         self.tidy = tidy
-        self.log = log
-        self.cache = cache_dir()
+        self.cache = record
         self.base = hashlib.sha256()
         self.base.update(tool_identity(tidy).encode())
         for folder, _, files in os.walk(root):
@@ -148,7 +139,7 @@ class Checker:
 
 
 def main():
-    build, log, jobs, *patterns = sys.argv[1:]
+    build, log, jobs, record, *patterns = sys.argv[1:]
     build = os.path.realpath(build)
     root = os.path.dirname(os.path.realpath(__file__))
     root = os.path.dirname(root)
@@ -160,7 +151,7 @@ def main():
     regexes = [re.compile(p) for p in patterns]
     units = [Unit(e, root) for e in entries]
     units = [u for u in units if any(r.search(u.file) for r in regexes)]
-    checker = Checker(build, root, tidy, log)
+    checker = Checker(build, root, tidy, record)
     failed = 0
     ran = 0
     with open(log, "w") as out, concurrent.futures.ThreadPoolExecutor(int(jobs)) as pool:

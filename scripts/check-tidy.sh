@@ -16,7 +16,8 @@ if [ $# -eq 0 ]; then
   # Every translation unit of ours; headers are checked through them.
   set -- "$root/(platform|receiver|delaymeter|dsp|tests|bench)/"
 fi
-python3 scripts/check-tidy.py build build/clang-tidy.log "$jobs" "$@" || {
+python3 scripts/check-tidy.py build build/clang-tidy.log "$jobs" "$(scripts/cache-dir.sh)/clang-tidy" \
+  "$@" || {
   sed 's/\x1b\[[0-9;]*m//g' build/clang-tidy.log | grep -E 'warning:|error:' | sort -u >&2
   echo "clang-tidy found the above (whole output: build/clang-tidy.log)" >&2
   exit 1
