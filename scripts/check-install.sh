@@ -51,7 +51,8 @@ for program in "$prefix"/bin/*; do
   readelf -dW "$program" >"$work/dynamic.txt"
   grep -q 'FLAGS_1.*\bNOW\b' "$work/dynamic.txt" || fail "$program does not bind at once (BIND_NOW)"
   grep -q 'FLAGS_1.*\bPIE\b' "$work/dynamic.txt" || fail "$program is not position-independent"
-  readelf -lW "$program" | grep -q GNU_RELRO || fail "$program has no read-only relocations"
+  readelf -lW "$program" >"$work/segments.txt"
+  grep -q GNU_RELRO "$work/segments.txt" || fail "$program has no read-only relocations"
   readelf --dyn-syms -W "$program" >"$work/symbols.txt"
   grep -q ' __[a-z_]*_chk\b' "$work/symbols.txt" || fail "$program calls no fortified function"
   grep -q ' __stack_chk_fail\b' "$work/symbols.txt" || fail "$program has no stack protector"
@@ -83,7 +84,7 @@ deb="$(ls "$work/package"/ionarvo_*_"$arch".deb)"
 
 # Whether a control field's list names the package, alone or as an alternative.
 names() {
-  tr ',|' '\n\n' <<<"$1" | sed 's/^ *//; s/[ (].*//' | grep -qx "$2"
+  tr ',|' '\n\n' <<<"$1" | sed 's/^ *//; s/[ (].*//' | grep -x "$2" >/dev/null
 }
 # The package that holds the library a program loads, as this machine resolves it (a merged /usr
 # may name it either way).

@@ -36,8 +36,10 @@ esac
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
+# (No `grep -q` at the end of a pipe here: it stops reading at the first match, the command
+# before it may then die of the broken pipe, and pipefail takes that for the answer.)
 installed() {
-  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
+  [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" = "install ok installed" ]
 }
 
 # The major version of the clang installed, or of the one apt would install.
@@ -53,7 +55,9 @@ clang_major() {
 # architecture (Debian 13's armhf has only libclang-rt-19-dev and older ones): where there is
 # none, the one of clang's own major version.
 clang_runtime() {
-  if apt-cache policy libclang-rt-dev 2>/dev/null | grep -q '^ *Candidate: [^(]'; then
+  local candidate
+  candidate="$(apt-cache policy libclang-rt-dev 2>/dev/null | sed -n 's/^ *Candidate: //p')"
+  if [ -n "$candidate" ] && [ "$candidate" != "(none)" ]; then
     echo libclang-rt-dev
   else
     echo "libclang-rt-$(clang_major)-dev"
@@ -81,7 +85,7 @@ fi
 
 # A locale whose decimal separator is a comma, for the tests of the programs as such a user
 # runs them.
-if [ "${1:-all}" = all ] && ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+if [ "${1:-all}" = all ] && ! locale -a 2>/dev/null | grep -ix 'de_DE\.utf-\?8' >/dev/null; then
   echo "Generating the locale de_DE.UTF-8"
   $SUDO localedef -i de_DE -f UTF-8 de_DE.UTF-8
 fi
