@@ -122,7 +122,8 @@ done
 # Debian's own check of the package: no error or warning, no program left unhardened
 # (informational tags); a tag kept on purpose is overridden in the package, with why.
 if command -v lintian >/dev/null; then
-  lintian --display-info --fail-on error,warning "$deb" >"$work/lintian.txt" 2>&1 ||
+  # lintian leaves its ELF cache behind in TMPDIR: the check's own folder, removed at the end.
+  TMPDIR="$work" lintian --display-info --fail-on error,warning "$deb" >"$work/lintian.txt" 2>&1 ||
     fail "lintian: $(grep '^[A-Z]: ' "$work/lintian.txt" || cat "$work/lintian.txt")"
   ! grep ': hardening-' "$work/lintian.txt" || fail "lintian finds the programs unhardened"
 else
