@@ -19,6 +19,13 @@ preset_run() {
 scripts/setup.sh || exit 1
 step "build (Release)" build_without_warnings || exit 1
 
+# Where no XDG_RUNTIME_DIR is set (a CI runner, a root shell), Qt makes /tmp/runtime-USER for
+# itself and leaves it there: the run gives its tests a folder of its own instead.
+runtime_dir=""
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  runtime_dir="$(mktemp -d)" && export XDG_RUNTIME_DIR="$runtime_dir"
+fi
+
 # The ten-minute run through the sound server waits on real time, not on the processor: it runs
 # from a CTest run of its own beside the test and check steps that follow, and is reported after
 # them. The installed programs' check and the Debian 13 check, whose programs and sound servers
@@ -28,7 +35,8 @@ ctest --preset release -R "$ten_minutes" >build/ten-minute-run.txt 2>&1 </dev/nu
 ten_minute_run=$!
 ten_minute_start=$SECONDS
 # Stopped, the run takes it along: the test first, then its CTest.
-trap 'pkill -TERM -P "$ten_minute_run" 2>/dev/null; kill "$ten_minute_run" 2>/dev/null' EXIT
+trap 'pkill -TERM -P "$ten_minute_run" 2>/dev/null; kill "$ten_minute_run" 2>/dev/null
+  [ -z "$runtime_dir" ] || rm -rf "$runtime_dir"' EXIT
 trap 'exit 130' INT TERM HUP
 ten_minute_result() {
   wait "$ten_minute_run"
