@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -227,12 +228,33 @@ void TApplication::EndWithoutDisplay(int status) {
     std::_Exit(status);
 }
 
-void TApplication::Shutdown() {
+namespace {
+// Qt 6.4's Wayland client can deadlock as it closes the display connection: the display waits
+// for its event thread, which waits for a read that never comes. By then every window and file
+// of the program is closed, so past this bound the process ends with the status it had.
+constexpr unsigned kQtEndBoundS = 10;
+volatile std::sig_atomic_t g_endStatus = 0;
+void EndStuckQt(int) {
+    _exit(g_endStatus);
+}
+} // namespace
+
+void TApplication::Shutdown(int status) {
     vcl::RemoveEndings();
     DestroyComponents();
     vcl::RemoveMessageDelivery();
+    std::fflush(nullptr);
+    g_endStatus = status;
+    struct sigaction bound = {};
+    struct sigaction before = {};
+    bound.sa_handler = EndStuckQt;
+    sigemptyset(&bound.sa_mask);
+    sigaction(SIGALRM, &bound, &before);
+    alarm(kQtEndBoundS);
     delete qapp_;
     qapp_ = nullptr;
+    alarm(0);
+    sigaction(SIGALRM, &before, nullptr);
 }
 
 void TApplication::Terminate() {

@@ -203,8 +203,9 @@ public:
     // The display is gone and the process ends now: the main form's OnClose runs, unless its
     // close has begun, with no window touched; then the process ends with status.
     [[noreturn]] void EndWithoutDisplay(int status);
-    // After WinMain: the forms go while the toolkit they live on is whole, then Qt's application.
-    void Shutdown();
+    // After WinMain: the forms go while the toolkit they live on is whole, then Qt's application;
+    // should Qt not get through its own end, the process ends with status all the same.
+    void Shutdown(int status);
 
 protected:
     void Notification(TComponent* component, TOperation operation) override;
