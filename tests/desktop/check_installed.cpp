@@ -198,7 +198,11 @@ TEST_P(InstalledProgram, OnWaylandItsAppIdIsItsEntrysName) {
         << program.Output().substr(0, 4000);
 
     program.Proc().Signal(SIGTERM);
-    EXPECT_EQ(program.Ended(desktop::kPatience), "exit 0");
+    EXPECT_EQ(program.Ended(desktop::kPatience), "exit 0") << [&] {
+        const std::string out = program.Output(); // the Wayland log's end, the program's last words
+        return "the program's last output:\n" +
+               out.substr(out.size() > 4000 ? out.size() - 4000 : 0);
+    }();
 }
 
 INSTANTIATE_TEST_SUITE_P(Installed, InstalledProgram, ::testing::ValuesIn(kInstalled),
